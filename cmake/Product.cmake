@@ -1,0 +1,51 @@
+# The product's code lives in one library target, `Quorvane`, that the tests
+# and benchmarks link, so a change is compiled once and every test exercises
+# the shipped code.
+
+add_library(Quorvane STATIC)
+
+file(GLOB_RECURSE QUORVANE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Source/*.cpp"
+    "${CMAKE_SOURCE_DIR}/presets/*.cpp"
+    "${CMAKE_SOURCE_DIR}/AboutScreen/*.cpp"
+    "${CMAKE_SOURCE_DIR}/vq_utils/*.cpp"
+    "${CMAKE_SOURCE_DIR}/vq_debugging/*.cpp")
+target_sources(Quorvane PRIVATE ${QUORVANE_SOURCES})
+
+target_include_directories(Quorvane PUBLIC
+    "${CMAKE_SOURCE_DIR}"
+    "${CMAKE_SOURCE_DIR}/Source"
+    "${QUORVANE_GENERATED_DIR}"
+    "${QUORVANE_GLM_INCLUDE_DIR}")
+
+target_compile_definitions(Quorvane PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_LOG_ASSERTIONS=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    QUORVANE_VERSION_STRING="${PROJECT_VERSION}")
+
+target_link_libraries(Quorvane
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_opengl
+        juce::juce_recommended_config_flags
+    PUBLIC
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PkgConfig::QUORVANE_CODECS
+        PkgConfig::QUORVANE_FFTW
+        Threads::Threads)
+
+# Back-traces name their frames only when the symbols are exported.
+target_link_options(Quorvane INTERFACE -rdynamic)
+
+# Code that links the library sees the framework exactly as the library was
+# compiled against it (same module headers, same configuration macros).
+target_include_directories(Quorvane INTERFACE $<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(Quorvane INTERFACE $<TARGET_PROPERTY:Quorvane,COMPILE_DEFINITIONS>)

@@ -1,0 +1,57 @@
+#include "support/TestSupport.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace quorvane_test
+{
+void pump_messages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeout_milliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        pump_messages (10);
+    }
+
+    return true;
+}
+
+namespace
+{
+    std::ostream& stream_of (StreamCapture::Stream which)
+    {
+        switch (which)
+        {
+            case StreamCapture::Stream::out: return std::cout;
+            case StreamCapture::Stream::err: return std::cerr;
+            case StreamCapture::Stream::log: return std::clog;
+        }
+        return std::cout;
+    }
+}
+
+StreamCapture::StreamCapture (Stream s)
+    : which (s), buffer (std::make_unique<std::stringstream>())
+{
+    previous = stream_of (which).rdbuf (buffer->rdbuf());
+}
+
+StreamCapture::~StreamCapture()
+{
+    stream_of (which).rdbuf (previous);
+}
+
+std::string StreamCapture::text() const
+{
+    return buffer->str();
+}
+} // namespace quorvane_test

@@ -1,0 +1,23 @@
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace
+{
+    int ignore_x_errors (Display*, XErrorEvent*) { return 0; }
+}
+
+int main (int argc, char** argv)
+{
+    // As the standalone application does: Xlib is used from the message and the
+    // render threads, and a window that goes away must not kill the process.
+    XInitThreads();
+    XSetErrorHandler (ignore_x_errors);
+
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::GTEST_FLAG (death_test_style) = "threadsafe";
+
+    const juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    return RUN_ALL_TESTS();
+}

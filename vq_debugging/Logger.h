@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+namespace vq
+{
+class Raven_juce;
+
+/** The text of an assertion report, carried as an exception object so that the
+    report path can treat failed assertions and exceptions alike. Never thrown. */
+struct failed_assertion : public std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/** The diagnostics channel: opens the product's log file, makes it the
+    framework's logger, registers the terminate and crash handlers and owns the
+    crash-report client. */
+class Logger : public juce::DeletedAtShutdown
+{
+public:
+    Logger();
+    ~Logger() override;
+
+    /** Opens the log file; the constructor calls it. */
+    void install();
+
+    /** Takes over a newly made client; the one held before is deleted. */
+    void set_raven (std::unique_ptr<Raven_juce> client);
+
+    /** Runs f with the client held (or nullptr) while the client lock is held. */
+    template <typename Fn>
+    void with_raven (Fn&& f)
+    {
+        const juce::ScopedLock sl (raven_lock);
+        f (raven.get());
+    }
+
+    bool is_installed() const noexcept { return installed; }
+    juce::FileLogger* get_file_logger() const noexcept { return file_logger.get(); }
+
+    /** The file the logger writes to. */
+    static juce::File get_log_file();
+
+    JUCE_DECLARE_SINGLETON (Logger, false)
+
+private:
+    bool installed = false;
+    std::unique_ptr<juce::FileLogger> file_logger;
+    std::unique_ptr<Raven_juce> raven;
+    juce::CriticalSection raven_lock;
+
+    JUCE_DECLARE_NON_COPYABLE (Logger)
+};
+
+/** Once true, reports are neither sent nor shown for the rest of the process. */
+extern std::atomic<bool> dont_show_again;
+
+void report_failed_assertion (const juce::String& expression,
+                              const juce::String& file,
+                              int line,
+                              const juce::String& function);
+
+void report_unhandled_exception (const std::exception& exception);
+
+void show_report (const juce::String& title, const juce::String& text, const std::exception& exception);
+
+[[noreturn]] void on_terminate();
+
+[[noreturn]] void crash_handler (void* exception_pointers);
+
+/** The run-time type name of an exception as the platform spells it. */
+juce::String type_name_of (const std::exception& exception);
+
+namespace detail
+{
+    /** True while a report box is on its way to the screen or open. */
+    bool is_report_box_open() noexcept;
+}
+} // namespace vq
+
+/** The assertion of all own code: reports a false condition and carries on with
+    the next statement, in every build. */
+#define VQ_ASSERT(condition)                                                        \
+    do                                                                              \
+    {                                                                               \
+        if (! (condition))                                                          \
+            ::vq::report_failed_assertion (#condition, __FILE__, __LINE__, __func__); \
+    } while (false)

@@ -1,0 +1,445 @@
+#include "Raven_juce.h"
+#include "Logger.h"
+
+#include "BuildSettings.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace vq
+{
+namespace
+{
+    const char* const client_name = "raven-juce";
+
+    /** Everything a report needs from the moment and the thread it was made on. */
+    struct PendingReport
+    {
+        uint64_t ticket = 0;
+        std::string message;
+        bool has_exception = false;
+        juce::String exception_type;
+        juce::String exception_what;
+        juce::StringArray stack_lines;
+        Raven_juce::Level level = Raven_juce::fatal;
+        std::string public_key, host, project_id;
+    };
+
+    juce::var make_object()
+    {
+        return juce::var (new juce::DynamicObject());
+    }
+
+    juce::DynamicObject& object_of (const juce::var& v)
+    {
+        return *v.getDynamicObject();
+    }
+
+    juce::var os_type_of (juce::SystemStats::OperatingSystemType type)
+    {
+        using OS = juce::SystemStats;
+
+        if (type == OS::UnknownOS) return "UnknownOS";
+        if (type == OS::Linux)     return "Linux";
+        if (type == OS::Android)   return "Android";
+        if (type == OS::iOS)       return "iOS";
+        if ((type & OS::MacOSX) != 0)  return "MacOSX";
+        if ((type & OS::Windows) != 0) return "Windows";
+
+        return (int) type;
+    }
+
+    juce::var make_tags()
+    {
+        using OS = juce::SystemStats;
+
+        auto tags = make_object();
+        auto& t = object_of (tags);
+
+        t.setProperty ("version", QUORVANE_VERSION_STRING);
+        t.setProperty ("juce_version", OS::getJUCEVersion());
+        t.setProperty ("cpu_speed", juce::String (OS::getCpuSpeedInMegahertz()) + " MHz");
+        t.setProperty ("cpu_vendor", OS::getCpuVendor());
+        t.setProperty ("memory_size", juce::String (OS::getMemorySizeInMegabytes()) + " MB");
+        t.setProperty ("num_cpus", OS::getNumCpus());
+        t.setProperty ("os_name", OS::getOperatingSystemName());
+        t.setProperty ("os_type", os_type_of (OS::getOperatingSystemType()));
+        t.setProperty ("platform", t.getProperty ("os_type"));
+        t.setProperty ("page_size", OS::getPageSize());
+        t.setProperty ("word_bits", juce::String ((int) (sizeof (void*) * 8)));
+        t.setProperty ("build_configuration", "RELEASE");
+        t.setProperty ("branch", "master");
+        t.setProperty ("commit", quorvane_build::commit);
+        t.setProperty ("build_date", quorvane_build::build_date);
+        t.setProperty ("commit_message", quorvane_build::commit_message);
+
+        return tags;
+    }
+
+    juce::String or_default (const juce::String& value, const char* fallback)
+    {
+        return value.isNotEmpty() ? value : juce::String (fallback);
+    }
+
+    juce::var make_user()
+    {
+        using OS = juce::SystemStats;
+
+        auto user = make_object();
+        auto& u = object_of (user);
+
+        u.setProperty ("computer_name", OS::getComputerName());
+        u.setProperty ("device_description", OS::getDeviceDescription());
+        u.setProperty ("display_language", OS::getDisplayLanguage());
+        u.setProperty ("full_user_name", OS::getFullUserName());
+        u.setProperty ("logon_name", OS::getLogonName());
+        u.setProperty ("user_language", or_default (OS::getUserLanguage(), "en"));
+        u.setProperty ("user_region", or_default (OS::getUserRegion(), "US"));
+
+        return user;
+    }
+
+    /** The whole log file, when the framework logs to a file that exists. */
+    juce::var make_extra()
+    {
+        if (auto* file_logger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
+        {
+            const auto& file = file_logger->getLogFile();
+
+            if (file.existsAsFile())
+            {
+                auto extra = make_object();
+                object_of (extra).setProperty ("log", file.loadFileAsString());
+                return extra;
+            }
+        }
+
+        return {};
+    }
+
+    juce::var make_event (const PendingReport& report)
+    {
+        const auto stack = Raven_juce::make_stack (report.stack_lines);
+
+        auto event = make_object();
+        auto& e = object_of (event);
+
+        e.setProperty ("event_id", juce::Uuid().toString());
+        e.setProperty ("culprit", stack.second);
+        e.setProperty ("message", juce::String (report.message));
+        e.setProperty ("tags", make_tags());
+        e.setProperty ("level", Raven_juce::level_to_string (report.level));
+        e.setProperty ("logger", client_name);
+        e.setProperty ("project_name", "Quorvane");
+        e.setProperty ("stacktrace", stack.first);
+        e.setProperty ("user", make_user());
+
+        const auto extra = make_extra();
+        if (extra.isObject())
+            e.setProperty ("extra", extra);
+
+        if (report.has_exception)
+        {
+            auto value = make_object();
+            auto& v = object_of (value);
+            v.setProperty ("type", report.exception_type);
+            v.setProperty ("value", report.exception_what);
+            v.setProperty ("stacktrace", stack.first);
+
+            juce::Array<juce::var> values;
+            values.add (value);
+
+            auto exception = make_object();
+            object_of (exception).setProperty ("values", values);
+            e.setProperty ("exception", exception);
+        }
+
+        return event;
+    }
+
+    juce::String make_body (const juce::var& event)
+    {
+        const auto json = juce::JSON::toString (event, true);
+
+        juce::MemoryBlock compressed;
+        {
+            juce::MemoryOutputStream out (compressed, false);
+            juce::GZIPCompressorOutputStream zip (out);
+            zip.write (json.toRawUTF8(), json.getNumBytesAsUTF8());
+            zip.flush();
+        }
+
+        return Raven_juce::base64_encode (compressed);
+    }
+
+    void send (const PendingReport& report)
+    {
+        const juce::String store_url = "https://" + juce::String (report.host) + "/api/"
+                                     + juce::String (report.project_id) + "/store/";
+
+        const auto body = make_body (make_event (report));
+
+        juce::String headers;
+        headers << "X-Sentry-Auth: Sentry sentry_version=5, sentry_timestamp=5058341942, sentry_key="
+                << juce::String (report.public_key) << ", sentry_client=raven-juce/1.0" << "\n"
+                << "User-Agent: raven-juce" << "\n"
+                << "Origin: " << quorvane_build::crash_origin_url << "\n";
+
+        int status_code = 0;
+
+        // A bounded time-out: a server that never answers must not keep the
+        // sender (and with it the logger's shutdown) waiting for ever.
+        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                 .withExtraHeaders (headers)
+                                 .withConnectionTimeoutMs (Raven_juce::request_timeout_ms)
+                                 .withNumRedirectsToFollow (5)
+                                 .withStatusCode (&status_code);
+
+        const auto url = juce::URL (store_url).withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+
+        if (auto stream = url.createInputStream (options))
+        {
+            const auto answer = stream->readEntireStreamAsString();
+            std::cout << status_code << ":" << answer << std::endl;
+        }
+        else
+        {
+            std::cerr << "failed to send error report." << std::endl;
+        }
+    }
+
+    //==============================================================================
+    /** The one sender thread of the process, fed in report order. */
+    class ReportSender
+    {
+    public:
+        ~ReportSender() { finish(); }
+
+        /** Queues a report; answers its ticket, or 0 when the queue is full. */
+        uint64_t enqueue (PendingReport report)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (queue.size() >= Raven_juce::max_queued_reports)
+                return 0;
+
+            report.ticket = ++last_ticket;
+            queue.push_back (std::move (report));
+
+            // While a finish is under way the old thread drains the queue.
+            if (! thread.joinable() && ! finishing)
+                start();
+
+            wake.notify_one();
+            return last_ticket;
+        }
+
+        /** Sends what is queued, then stops the thread. */
+        void finish()
+        {
+            std::thread to_join;
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+
+                if (! thread.joinable() || finishing || std::this_thread::get_id() == sender_id)
+                    return;
+
+                finishing = true;
+                wake.notify_one();
+                to_join = std::move (thread);
+            }
+
+            to_join.join();
+
+            const std::lock_guard<std::mutex> lock (mutex);
+            finishing = false;
+
+            // A report that came after the old thread had drained the queue.
+            if (! queue.empty())
+                start();
+        }
+
+        void wait_for (uint64_t ticket, int timeout_ms)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (std::this_thread::get_id() == sender_id)
+                return;
+
+            done.wait_for (lock, std::chrono::milliseconds (timeout_ms), [&] { return completed >= ticket; });
+        }
+
+    private:
+        void start()
+        {
+            thread = std::thread ([this] { run(); });
+            sender_id = thread.get_id();
+        }
+
+        void run()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            for (;;)
+            {
+                wake.wait (lock, [this] { return finishing || ! queue.empty(); });
+
+                if (queue.empty())
+                    break;
+
+                auto report = std::move (queue.front());
+                queue.pop_front();
+
+                lock.unlock();
+                send (report);
+                lock.lock();
+
+                completed = report.ticket;
+                done.notify_all();
+            }
+
+            sender_id = {};
+        }
+
+        std::mutex mutex;
+        std::condition_variable wake, done;
+        std::deque<PendingReport> queue;
+        std::thread thread;
+        std::thread::id sender_id;
+        bool finishing = false;
+        uint64_t last_ticket = 0;
+        uint64_t completed = 0;
+    };
+
+    ReportSender& sender()
+    {
+        static ReportSender instance;
+        return instance;
+    }
+
+    thread_local uint64_t last_ticket_of_this_thread = 0;
+    thread_local bool capturing = false;
+} // namespace
+
+//==============================================================================
+Raven_juce::Raven_juce (std::string key, std::string host_name, std::string project)
+    : public_key (std::move (key)), host (std::move (host_name)), project_id (std::move (project))
+{
+}
+
+std::string Raven_juce::getStoreUrl() const
+{
+    return "https://" + host + "/api/" + project_id + "/store/";
+}
+
+void Raven_juce::captureException (const std::exception& exception)
+{
+    const auto message = type_name_of (exception) + " : " + exception.what();
+    captureMessageInternal (message.toStdString(), &exception, fatal);
+}
+
+void Raven_juce::captureMessageInternal (const std::string& message, const std::exception* exception, Level level)
+{
+    // An assertion raised from inside a capture would come straight back here.
+    if (! capturing)
+    {
+        const juce::ScopedValueSetter<bool> guard (capturing, true);
+        const juce::URL url (getStoreUrl());
+        VQ_ASSERT (url.isWellFormed());
+    }
+
+    PendingReport report;
+    report.message = message;
+    report.level = level;
+    report.stack_lines = split_backtrace (juce::SystemStats::getStackBacktrace());
+    report.public_key = public_key;
+    report.host = host;
+    report.project_id = project_id;
+
+    if (exception != nullptr)
+    {
+        report.has_exception = true;
+        report.exception_type = type_name_of (*exception);
+        report.exception_what = exception->what();
+    }
+
+    if (const auto ticket = sender().enqueue (std::move (report)))
+        last_ticket_of_this_thread = ticket;
+    else
+        std::cerr << "too many error reports waiting, this one is dropped." << std::endl;
+}
+
+juce::StringArray Raven_juce::split_backtrace (const juce::String& backtrace)
+{
+    juce::StringArray lines;
+    lines.addTokens (backtrace.removeCharacters ("\r"), "\n", "");
+    return lines;
+}
+
+std::pair<juce::var, juce::String> Raven_juce::make_stack (const juce::StringArray& split_lines)
+{
+    auto lines = split_lines;
+
+    if (lines.isEmpty())
+        lines.add ("<empty-callstack>");
+
+    juce::Array<juce::var> frames;
+
+    for (const auto& line : lines)
+    {
+        auto frame = make_object();
+        auto& f = object_of (frame);
+        f.setProperty ("abs_path", juce::String());
+        f.setProperty ("filename", juce::String());
+        f.setProperty ("function", line);
+        f.setProperty ("vars", make_object());
+        frames.add (frame);
+    }
+
+    auto stack = make_object();
+    object_of (stack).setProperty ("frames", frames);
+
+    return { stack, lines[lines.size() - 1] };
+}
+
+std::pair<juce::var, juce::String> Raven_juce::getStacktrace()
+{
+    return make_stack (split_backtrace (juce::SystemStats::getStackBacktrace()));
+}
+
+juce::String Raven_juce::level_to_string (Level level)
+{
+    switch (level)
+    {
+        case debug:   return "debug";
+        case info:    return "info";
+        case warning: return "warning";
+        case error:   return "error";
+        case fatal:   return "fatal";
+    }
+
+    VQ_ASSERT (false);
+    return "INVALID LEVEL";
+}
+
+juce::String Raven_juce::base64_encode (const juce::MemoryBlock& data)
+{
+    return juce::Base64::toBase64 (data.getData(), data.getSize());
+}
+
+void Raven_juce::finish_pending_reports()
+{
+    sender().finish();
+}
+
+void Raven_juce::wait_for_reports_of_this_thread()
+{
+    if (last_ticket_of_this_thread != 0)
+        sender().wait_for (last_ticket_of_this_thread, request_timeout_ms + 2000);
+}
+} // namespace vq

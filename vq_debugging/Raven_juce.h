@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace vq
+{
+/** Client of the Sentry store protocol (version 5). Each report becomes one
+    error event that a process-wide sender thread builds, compresses and posts
+    over HTTPS, one after another in the order the reports were made, so that
+    no reporting thread waits for the network. */
+class Raven_juce
+{
+public:
+    enum Level
+    {
+        debug = 0,
+        info = 1,
+        warning = 2,
+        error = 3,
+        fatal = 4
+    };
+
+    Raven_juce (std::string public_key, std::string host, std::string project_id);
+
+    /** Reports an exception as an event of level fatal. */
+    void captureException (const std::exception& exception);
+
+    /** Takes what belongs to the calling thread (message, exception texts,
+        back-trace, a copy of the settings) and queues the event for sending. */
+    void captureMessageInternal (const std::string& message, const std::exception* exception, Level level);
+
+    std::string getStoreUrl() const;
+
+    /** The frames of the calling thread's back-trace and the culprit. */
+    static std::pair<juce::var, juce::String> getStacktrace();
+
+    static juce::String level_to_string (Level level);
+
+    static juce::String base64_encode (const juce::MemoryBlock& data);
+
+    /** Sends whatever is queued, then stops the sender thread. A later report
+        starts it again. */
+    static void finish_pending_reports();
+
+    /** Waits, bounded, until every report this thread queued has been sent
+        (or given up). Used by the terminate path before the process ends. */
+    static void wait_for_reports_of_this_thread();
+
+    /** How many reports may wait for the sender; one beyond is dropped. */
+    static constexpr size_t max_queued_reports = 32;
+
+    /** How long the terminate path waits for its report, and how long one
+        request may stall before it is given up. */
+    static constexpr int request_timeout_ms = 10000;
+
+    const std::string public_key;
+    const std::string host;
+    const std::string project_id;
+
+    /** The pieces of a back-trace: CRs removed, split at every LF. */
+    static juce::StringArray split_backtrace (const juce::String& backtrace);
+
+    /** Frames and culprit as the event carries them, built from split lines. */
+    static std::pair<juce::var, juce::String> make_stack (const juce::StringArray& lines);
+};
+} // namespace vq
