@@ -49,3 +49,29 @@ target_link_options(Quorvane INTERFACE -rdynamic)
 # compiled against it (same module headers, same configuration macros).
 target_include_directories(Quorvane INTERFACE $<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>)
 target_compile_definitions(Quorvane INTERFACE $<TARGET_PROPERTY:Quorvane,COMPILE_DEFINITIONS>)
+
+# The resource table: shader sources and images compiled into the module and
+# looked up by name (BinaryData::getNamedResource).
+file(GLOB QUORVANE_RESOURCE_FILES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/resources/*.vert"
+    "${CMAKE_SOURCE_DIR}/resources/*.frag"
+    "${CMAKE_SOURCE_DIR}/resources/*.svg")
+if(QUORVANE_RESOURCE_FILES)
+    list(SORT QUORVANE_RESOURCE_FILES)
+    juce_add_binary_data(QuorvaneResources HEADER_NAME BinaryData.h NAMESPACE BinaryData
+        SOURCES ${QUORVANE_RESOURCE_FILES})
+    # The generator only watches its file list; a changed resource must re-run it.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUORVANE_RESOURCE_FILES})
+    target_link_libraries(Quorvane PUBLIC QuorvaneResources)
+endif()
+
+# The user-interface font, compiled in as a byte array of its own, outside the
+# resource table. scripts/setup fetches it into the build tree.
+set(QUORVANE_FONT_FILE "${CMAKE_SOURCE_DIR}/build/deps/fonts/SourceSansPro_300Light.ttf" CACHE FILEPATH
+    "Source Sans Pro Light, TrueType")
+if(NOT EXISTS "${QUORVANE_FONT_FILE}")
+    message(FATAL_ERROR "The font ${QUORVANE_FONT_FILE} is missing: run scripts/setup")
+endif()
+juce_add_binary_data(QuorvaneFonts HEADER_NAME QuorvaneFonts.h NAMESPACE QuorvaneFonts
+    SOURCES "${QUORVANE_FONT_FILE}")
+target_link_libraries(Quorvane PUBLIC QuorvaneFonts)

@@ -1,0 +1,121 @@
+#include "Parameters.h"
+
+#include <cmath>
+
+namespace parameter_texts
+{
+juce::String decibel_text (float value, float minimum)
+{
+    const float m = minimum - 1.0f;
+
+    juce::String number;
+    if (value <= m)
+        number = "-INF";
+    else
+        number = (value >= 0.0f ? "+" : "") + juce::String (value, 2);
+
+    return number + " dB";
+}
+
+float decibel_reading (const juce::String& text, float minimum)
+{
+    const float m = minimum - 1.0f;
+
+    juce::StringArray pieces;
+    pieces.addTokens (text, " ", "");
+
+    if (pieces.size() == 2 && pieces[1] == "dB")
+    {
+        if (pieces[0] == "-INF")
+            return m;
+
+        return (float) pieces[0].getDoubleValue();
+    }
+
+    return (float) text.getDoubleValue();
+}
+
+int integer_reading (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (*p == ' ')
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    juce::int64 value = 0;
+    while (p.isDigit())
+    {
+        value = value * 10 + (juce::int64) (*p - '0');
+        value = std::min<juce::int64> (value, std::numeric_limits<int>::max());
+        ++p;
+    }
+
+    return (int) (negative ? -value : value);
+}
+
+juce::String block_size_text (float value)
+{
+    return juce::String ((int) std::pow (2.0, (double) value));
+}
+
+float block_size_reading (const juce::String& text)
+{
+    const auto n = integer_reading (text);
+
+    // No power of two gives zero or less; the range turns this into its minimum.
+    if (n <= 0)
+        return -std::numeric_limits<float>::infinity();
+
+    return (float) std::log2 ((double) n);
+}
+} // namespace parameter_texts
+
+juce::RangedAudioParameter* add_float_parameter (juce::AudioProcessorValueTreeState& parameters,
+                                                 const juce::String& id,
+                                                 const juce::String& name,
+                                                 const juce::String& label,
+                                                 juce::NormalisableRange<float> range,
+                                                 float default_value,
+                                                 std::function<juce::String (float)> value_to_text,
+                                                 std::function<float (const juce::String&)> text_to_value)
+{
+    using Parameter = juce::AudioProcessorValueTreeState::Parameter;
+
+    auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
+                          .withLabel (label)
+                          .withStringFromValueFunction ([f = std::move (value_to_text)] (float v, int) { return f (v); })
+                          .withValueFromStringFunction (std::move (text_to_value));
+
+    return parameters.createAndAddParameter (std::make_unique<Parameter> (juce::ParameterID { id }, name, range, default_value, attributes));
+}
+
+juce::RangedAudioParameter* add_decibel_parameter (juce::AudioProcessorValueTreeState& parameters,
+                                                   const juce::String& id,
+                                                   const juce::String& name,
+                                                   const juce::String& label,
+                                                   float default_value,
+                                                   float min,
+                                                   float max,
+                                                   float centre,
+                                                   std::function<juce::String (float)> value_to_text,
+                                                   std::function<float (const juce::String&)> text_to_value)
+{
+    juce::NormalisableRange<float> range (min, max, 0.0f);
+    range.setSkewForCentre (centre);
+
+    if (! value_to_text)
+        value_to_text = [min] (float v) { return parameter_texts::decibel_text (v, min); };
+
+    if (! text_to_value)
+        text_to_value = [min] (const juce::String& t) { return parameter_texts::decibel_reading (t, min); };
+
+    return add_float_parameter (parameters, id, name, label, range, default_value,
+                                std::move (value_to_text), std::move (text_to_value));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The texts and readings of the plug-in's parameters, as hosts show them. */
+namespace parameter_texts
+{
+    /** "+0.00 dB", "-192.00 dB", or "-INF dB" at or below minimum - 1. */
+    juce::String decibel_text (float value, float minimum);
+
+    /** Reads "-12.5 dB", "-INF dB", "+3 dB" or a bare number. */
+    float decibel_reading (const juce::String& text, float minimum);
+
+    /** Skips leading blanks, takes an optional sign and the digits after it;
+        no digits read as 0. */
+    int integer_reading (const juce::String& text);
+
+    juce::String block_size_text (float value);
+    float block_size_reading (const juce::String& text);
+}
+
+/** Builds the range of a level parameter and adds it with the decibel texts
+    where no text functions are given. */
+juce::RangedAudioParameter* add_decibel_parameter (juce::AudioProcessorValueTreeState& parameters,
+                                                   const juce::String& id,
+                                                   const juce::String& name,
+                                                   const juce::String& label,
+                                                   float default_value,
+                                                   float min,
+                                                   float max,
+                                                   float centre,
+                                                   std::function<juce::String (float)> value_to_text = {},
+                                                   std::function<float (const juce::String&)> text_to_value = {});
+
+/** Adds a float parameter of the value tree with the two text functions. */
+juce::RangedAudioParameter* add_float_parameter (juce::AudioProcessorValueTreeState& parameters,
+                                                 const juce::String& id,
+                                                 const juce::String& name,
+                                                 const juce::String& label,
+                                                 juce::NormalisableRange<float> range,
+                                                 float default_value,
+                                                 std::function<juce::String (float)> value_to_text,
+                                                 std::function<float (const juce::String&)> text_to_value);
