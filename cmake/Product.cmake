@@ -1,8 +1,25 @@
-# The product's code lives in one library target, `Quorvane`, that the tests
-# and benchmarks link, so a change is compiled once and every test exercises
-# the shipped code.
+# The product's code lives in one library target, `Quorvane` (the plug-in's
+# shared code), that the VST3 module, the standalone application, the tests
+# and the benchmarks all link, so a change is compiled once and every test
+# exercises the shipped code.
 
-add_library(Quorvane STATIC)
+juce_add_plugin(Quorvane
+    PRODUCT_NAME "Quorvane"
+    COMPANY_NAME "[OSTRAVEN]"
+    COMPANY_WEBSITE "${QUORVANE_SITE_BASE_URL}/"
+    BUNDLE_ID "com.ostraven.quorvane"
+    VERSION "${PROJECT_VERSION}"
+    PLUGIN_MANUFACTURER_CODE OSTV
+    PLUGIN_CODE QLQV
+    FORMATS VST3 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Analyzer
+    NEEDS_CURL TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
 
 file(GLOB_RECURSE QUORVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/*.cpp"
@@ -27,7 +44,9 @@ target_compile_definitions(Quorvane PUBLIC
     JUCE_LOG_ASSERTIONS=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    JUCE_ALSA=1
+    JUCE_JACK=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=0
     QUORVANE_VERSION_STRING="${PROJECT_VERSION}")
 
 target_link_libraries(Quorvane
@@ -45,10 +64,14 @@ target_link_libraries(Quorvane
 # Back-traces name their frames only when the symbols are exported.
 target_link_options(Quorvane INTERFACE -rdynamic)
 
-# Code that links the library sees the framework exactly as the library was
-# compiled against it (same module headers, same configuration macros).
-target_include_directories(Quorvane INTERFACE $<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>)
-target_compile_definitions(Quorvane INTERFACE $<TARGET_PROPERTY:Quorvane,COMPILE_DEFINITIONS>)
+# Tests and benchmarks see the framework exactly as the library was compiled
+# against it (same module headers, same configuration macros). The plug-in
+# wrappers get theirs from the framework's own set-up.
+function(quorvane_link_product target)
+    target_link_libraries(${target} PRIVATE Quorvane)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Quorvane,COMPILE_DEFINITIONS>)
+endfunction()
 
 # The resource table: shader sources and images compiled into the module and
 # looked up by name (BinaryData::getNamedResource).

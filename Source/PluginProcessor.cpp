@@ -1,0 +1,272 @@
+#include "PluginProcessor.h"
+
+#include "Parameters.h"
+#include "Quorvane_analyzer.h"
+
+#include "BuildSettings.h"
+#include "vq_debugging/Logger.h"
+#include "vq_debugging/Raven_juce.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    juce::String on_off_text (float v) { return v > 0.5f ? "on" : "off"; }
+
+    juce::String truncated_text (float v) { return juce::String ((int) v); }
+
+    float float_reading (const juce::String& text) { return text.getFloatValue(); }
+
+    /** A two-state parameter whose texts name its two values. */
+    juce::RangedAudioParameter* add_switch (juce::AudioProcessorValueTreeState& parameters,
+                                            const juce::String& id,
+                                            float default_value,
+                                            std::function<juce::String (float)> value_to_text,
+                                            std::function<float (const juce::String&)> text_to_value)
+    {
+        return add_float_parameter (parameters, id, id, {}, { 0.0f, 1.0f, 1.0f, 1.0f }, default_value,
+                                    std::move (value_to_text), std::move (text_to_value));
+    }
+
+    std::function<float (const juce::String&)> one_when (const juce::String& word)
+    {
+        return [word] (const juce::String& text) { return text == word ? 1.0f : 0.0f; };
+    }
+
+    std::function<float (const juce::String&)> zero_when (const juce::String& word)
+    {
+        return [word] (const juce::String& text) { return text == word ? 0.0f : 1.0f; };
+    }
+
+    void show_failed_to_load_state()
+    {
+        juce::MessageManager::callAsync ([]
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    "Failed to load state",
+                                                    "The given data does not appear to be valid XML.");
+        });
+    }
+} // namespace
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    vq::Logger::getInstance()->set_raven (std::make_unique<vq::Raven_juce> (quorvane_build::crash_public_key,
+                                                                            quorvane_build::crash_host,
+                                                                            "16"));
+    return new QuorvaneAudioProcessor();
+}
+
+//==============================================================================
+QuorvaneAudioProcessor::QuorvaneAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undo_manager)
+{
+    juce::FloatVectorOperations::enableFlushToZeroMode (true);
+
+    create_parameters();
+
+    parameters.state = juce::ValueTree ("QuorvaneState");
+}
+
+void QuorvaneAudioProcessor::create_parameters()
+{
+    using namespace parameter_texts;
+
+    add_float_parameter (parameters, "blockSize", "block size", {}, { 11.0f, 14.0f, 1.0f, 1.0f }, 11.0f,
+                         block_size_text, block_size_reading);
+    add_float_parameter (parameters, "refresh", "refresh", " ms", { 40.0f, 200.0f, 0.0f, 1.0f }, 40.0f,
+                         [] (float v) { return truncated_text (v) + " ms"; }, float_reading);
+    add_float_parameter (parameters, "average", "average", {}, { 1.0f, 8.0f, 1.0f, 1.0f }, 1.0f,
+                         truncated_text, float_reading);
+    add_decibel_parameter (parameters, "minDb", "minDb", " dB", -192.0f, -380.0f, 30.0f, -192.0f);
+    add_decibel_parameter (parameters, "maxDb", "maxDb", " dB", -12.0f, -200.0f, 40.0f, -12.0f);
+
+    for (int i = 0; i < getTotalNumInputChannels(); ++i)
+        add_switch (parameters, "c" + juce::String (i), (i == 0 || i == 2) ? 1.0f : 0.0f, on_off_text, one_when ("on"));
+
+    add_switch (parameters, "graph", 1.0f, [] (float v) { return v > 0.5f ? "line" : "fill"; }, one_when ("line"));
+    add_switch (parameters, "range", 1.0f, [] (float v) { return v > 0.5f ? "auto" : "manual"; }, one_when ("auto"));
+
+    channel_param = add_switch (parameters, "channel", 0.0f,
+                                [] (float v) { return v < 1.0f ? "Stereo" : "M/S"; }, zero_when ("Stereo"));
+    channel_range = parameters.getParameterRange ("channel");
+
+    parameters.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "peaks" }, "peaks",
+                                                                                   juce::StringArray { "Off", "On" }, 0));
+    parameters.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "logBase" }, "logBase",
+                                                                                   juce::StringArray { "2", "10" }, 1));
+
+    add_switch (parameters, "spectro", 0.0f, [] (float v) { return v < 1.0f ? "gram" : "graph"; }, zero_when ("gram"));
+
+    instance_id_param = add_float_parameter (parameters, "instanceId", "instance Id", {}, { -1.0f, 7.0f, 1.0f, 1.0f }, -1.0f,
+                                             truncated_text,
+                                             [] (const juce::String& t) { return (float) integer_reading (t); });
+    instance_id_range = parameters.getParameterRange ("instanceId");
+}
+
+QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
+{
+    if (instance_id.isValid())
+        channel_activity_set::clear_slot (instance_id.getId());
+}
+
+const juce::String QuorvaneAudioProcessor::getName() const
+{
+    return "Quorvane";
+}
+
+void QuorvaneAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
+{
+    if (! instance_id.isValid())
+    {
+        const auto preferred = (int) instance_id_range.convertFrom0to1 (instance_id_param->getValue());
+        const auto slot = instance_id.acquire (preferred);
+        instance_id_param->setValue (instance_id_range.convertTo0to1 ((float) slot));
+    }
+
+    if (instance_id.isValid())
+        channel_activity_set::refresh_slot (instance_id.getId(), getTotalNumInputChannels());
+
+    buffer_copy.setSize (2, juce::jmax (1, maximumExpectedSamplesPerBlock), false, false, true);
+}
+
+void QuorvaneAudioProcessor::releaseResources()
+{
+}
+
+void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Averages that decay toward silence would otherwise run through denormals.
+    const juce::ScopedNoDenormals no_denormals;
+
+    const int n = buffer.getNumSamples();
+    const int slot = instance_id.getId();
+    const int host_channels = buffer.getNumChannels();
+
+    if (slot >= 0 && slot < InstanceManager::num_slots && host_channels > 0)
+    {
+        if (buffer_copy.getNumChannels() != 2 || buffer_copy.getNumSamples() != n)
+            buffer_copy.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            buffer_copy.copyFrom (c, 0, buffer, c % host_channels, 0, n);
+
+        const float mode = channel_range.convertFrom0to1 (channel_param->getValue());
+
+        if (mode == 1.0f)
+        {
+            auto* left = buffer_copy.getWritePointer (0);
+            auto* right = buffer_copy.getWritePointer (1);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float l = left[i];
+                const float r = right[i];
+                left[i] = (l + r) * 0.5f;
+                right[i] = (l - r) * 0.5f;
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+            shared_analyzers[2 * slot + c].process (buffer_copy.getReadPointer (c), (size_t) n);
+
+        channel_activity_set::refresh_slot (slot, getTotalNumInputChannels());
+    }
+}
+
+double QuorvaneAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool QuorvaneAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool QuorvaneAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool QuorvaneAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+int QuorvaneAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int QuorvaneAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void QuorvaneAudioProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String QuorvaneAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void QuorvaneAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock sl (lock);
+
+    instance_id_param->setValue (instance_id_range.convertTo0to1 ((float) instance_id.getId()));
+
+    // copyState first writes the parameters' current values into the tree; the
+    // tree on its own follows them only on the framework's timer, so a value set
+    // a moment ago (the slot just above) would otherwise be missing.
+    const auto xml = parameters.copyState().createXml();
+
+    juce::MemoryOutputStream out (destData, false);
+    xml->writeTo (out);
+}
+
+void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::MemoryInputStream in (data, (size_t) juce::jmax (0, sizeInBytes), false);
+    const auto text = in.readEntireStreamAsString();
+
+    juce::XmlDocument document (text);
+    const auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+    {
+        show_failed_to_load_state();
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    const auto preferred = (int) instance_id_range.convertFrom0to1 (instance_id_param->getValue());
+    instance_id.acquire (preferred);
+}
+
+bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& input = layouts.getMainInputChannelSet();
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    return input == output && ! input.isDisabled() && input.size() <= 2;
+}

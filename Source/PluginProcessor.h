@@ -1,0 +1,62 @@
+#pragma once
+
+#include "PluginInstanceId.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The plug-in instance: passes the audio through untouched and feeds up to two
+    channels of every block, as left/right or mid/side, into the two analysers of
+    its slot in the shared analyser table. */
+class QuorvaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    QuorvaneAudioProcessor();
+    ~QuorvaneAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** This instance's slot, 0 to 7, or -1 without one. */
+    int get_instance_slot() const noexcept { return instance_id.getId(); }
+
+    juce::AudioProcessorValueTreeState& get_parameters() noexcept { return parameters; }
+
+private:
+    void create_parameters();
+
+    juce::UndoManager undo_manager;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::CriticalSection lock;
+    juce::RangedAudioParameter* channel_param = nullptr;
+    juce::NormalisableRange<float> channel_range;
+    juce::RangedAudioParameter* instance_id_param = nullptr;
+    juce::NormalisableRange<float> instance_id_range;
+    int current_program = 0;
+    juce::AudioBuffer<float> buffer_copy;
+    PluginInstanceId instance_id;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
+};

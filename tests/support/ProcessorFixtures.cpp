@@ -1,0 +1,45 @@
+#include "support/ProcessorFixtures.h"
+
+namespace quorvane_test
+{
+float value_of (QuorvaneAudioProcessor& processor, const juce::String& id)
+{
+    auto* p = processor.get_parameters().getParameter (id);
+    return p->convertFrom0to1 (p->getValue());
+}
+
+void set_value (QuorvaneAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.get_parameters().getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+juce::MemoryBlock state_of (QuorvaneAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::Array<juce::AlertWindow*> alert_windows_titled (const juce::String& title)
+{
+    juce::Array<juce::AlertWindow*> found;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (alert->getName() == title)
+                found.add (alert);
+
+    return found;
+}
+
+void dismiss_alert_windows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            alert->exitModalState (0);
+}
+}
