@@ -1,0 +1,334 @@
+#include "PresetManager.h"
+
+#include "vq_utils/AppProperties.h"
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    const char* const factory_library_key = "FACTORY_LIBRARY_DIRECTORY";
+    const char* const preset_suffix = ".preset";
+    const juce::int64 rescan_interval_ms = 1000;
+
+    //==============================================================================
+    // The last complete list, handed to audio threads without a lock. Readers
+    // announce themselves before they look at the pointer; a replaced list is
+    // freed by a later publication that finds no reader at all, so nobody can
+    // still be copying it. Only the scanning thread, which holds the cache lock,
+    // publishes, and neither side ever waits for the other.
+    class PublishedList
+    {
+    public:
+        ~PublishedList() { delete current.load(); }
+
+        void publish (const juce::StringArray& names)
+        {
+            retired.emplace_back (current.exchange (new juce::StringArray (names)));
+
+            if (readers.load() == 0)
+                retired.clear();
+        }
+
+        juce::StringArray read() const
+        {
+            readers.fetch_add (1);
+            juce::StringArray copy;
+
+            if (const auto* names = current.load())
+                copy = *names;
+
+            readers.fetch_sub (1);
+            return copy;
+        }
+
+    private:
+        std::atomic<const juce::StringArray*> current { nullptr };
+        mutable std::atomic<int> readers { 0 };
+        std::vector<std::unique_ptr<const juce::StringArray>> retired;
+    };
+
+    // One list per process, shared by every plug-in instance of the module.
+    struct PresetListCache
+    {
+        std::mutex lock;
+        juce::int64 last_preset_scan_ms = 0;
+        std::function<juce::int64()> clock;
+        PublishedList preset_list_cache;
+    };
+
+    PresetListCache& list_cache()
+    {
+        static PresetListCache cache;
+        return cache;
+    }
+
+    thread_local bool on_audio_thread = false;
+
+    //==============================================================================
+    juce::File presets_below (const juce::String& root)
+    {
+        // A root that is not an absolute path would be taken relative to
+        // whatever the host's working folder is: better no folder at all.
+        return juce::File::isAbsolutePath (root) ? juce::File (root).getChildFile ("Presets")
+                                                 : juce::File();
+    }
+
+    void collect_names (const juce::File& folder, juce::StringArray& names)
+    {
+        if (! folder.isDirectory())
+            return;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.preset",
+                                                       juce::File::FollowSymlinks::noCycles))
+            names.add (file.getRelativePathFrom (folder).replace ("\\", "/").replace (preset_suffix, ""));
+    }
+
+    // The existing entry of a folder whose name equals the part ignoring letter
+    // case; the exact spelling when there is none. Preset names ignore case
+    // even where the file system does not.
+    juce::File child_ignoring_case (const juce::File& folder, const juce::String& part)
+    {
+        // Not getChildFile: a part such as "~x" would be taken as a home folder.
+        const juce::File exact (folder.getFullPathName() + juce::File::getSeparatorString() + part);
+
+        if (exact.exists() || ! folder.isDirectory())
+            return exact;
+
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                        juce::File::FollowSymlinks::yes))
+            if (entry.getFileName().equalsIgnoreCase (part))
+                return entry;
+
+        return exact;
+    }
+
+    // The file of a preset name below a presets folder, or an empty file when
+    // the name leads out of that folder (".." parts, absolute paths).
+    juce::File preset_file_in (const juce::File& folder, const juce::String& name)
+    {
+        if (folder == juce::File())
+            return {};
+
+        const auto candidate = folder.getChildFile (juce::File::createLegalPathName (name))
+                                   .withFileExtension ("preset");
+
+        if (! candidate.isAChildOf (folder))
+            return {};
+
+        auto file = folder;
+
+        for (const auto& part : juce::StringArray::fromTokens (candidate.getRelativePathFrom (folder),
+                                                               juce::File::getSeparatorString(), ""))
+            file = child_ignoring_case (file, part);
+
+        return file;
+    }
+
+    // Writes the whole block and makes sure all of it reached the file: a short
+    // write (a full disk) leaves the stream's status untouched.
+    bool write_whole_file (const juce::File& file, const juce::MemoryBlock& data)
+    {
+        {
+            juce::FileOutputStream out (file);
+
+            if (! out.openedOk())
+                return false;
+
+            if (data.getSize() > 0 && ! out.write (data.getData(), data.getSize()))
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        return file.getSize() == (juce::int64) data.getSize();
+    }
+
+    // Renaming within one folder replaces the target in one step; when it
+    // fails the target is untouched. (The framework's replace falls back to
+    // deleting the target and copying when the rename fails.)
+    bool replace_file (const juce::File& source, const juce::File& target)
+    {
+        std::error_code error;
+        std::filesystem::rename (std::filesystem::u8path (source.getFullPathName().toStdString()),
+                                 std::filesystem::u8path (target.getFullPathName().toStdString()),
+                                 error);
+        return ! error;
+    }
+
+    juce::String trim_blanks (const juce::String& text)
+    {
+        static const juce::String blanks (" \t\n\v\f\r");
+        return text.trimCharactersAtStart (blanks).trimCharactersAtEnd (blanks);
+    }
+} // namespace
+
+//==============================================================================
+JUCE_IMPLEMENT_SINGLETON (PresetManager)
+
+PresetManager::~PresetManager()
+{
+    clearSingletonInstance();
+}
+
+juce::File PresetManager::get_presets_folder (bool factory) const
+{
+    if (! factory)
+        return presets_below (vq::user_data_folder (false).getFullPathName());
+
+    auto* settings = vq::AppProperties::getInstance()->getUserSettings();
+    return presets_below (settings->getValue (factory_library_key,
+                                              vq::user_data_folder (true).getFullPathName()));
+}
+
+juce::StringArray PresetManager::list_presets()
+{
+    auto& cache = list_cache();
+
+    // A host's audio thread must not wait for a scan, nor do one.
+    if (on_audio_thread)
+        return cache.preset_list_cache.read();
+
+    const std::lock_guard<std::mutex> guard (cache.lock);
+
+    const auto now = cache.clock != nullptr ? cache.clock() : juce::Time::currentTimeMillis();
+
+    if (now - cache.last_preset_scan_ms <= rescan_interval_ms)
+        return cache.preset_list_cache.read();
+
+    cache.last_preset_scan_ms = now;
+
+    juce::StringArray names;
+    collect_names (get_presets_folder (true), names);
+    collect_names (get_presets_folder (false), names);
+
+    // The first of names equal ignoring case stays: a factory name keeps its spelling.
+    names.removeDuplicates (true);
+    names.sort (true);
+
+    cache.preset_list_cache.publish (names);
+    return names;
+}
+
+juce::MemoryBlock PresetManager::load_preset (const juce::String& name)
+{
+    auto file = preset_file_in (get_presets_folder (false), name);
+
+    if (! file.existsAsFile())
+        file = preset_file_in (get_presets_folder (true), name);
+
+    juce::MemoryBlock data;
+
+    if (file.existsAsFile() && ! file.loadFileAsData (data))
+        data.reset();
+
+    return data;
+}
+
+bool PresetManager::save_preset (const juce::String& name, const juce::MemoryBlock& data)
+{
+    const auto target = preset_file_in (get_presets_folder (false), name);
+
+    if (target == juce::File())
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    folder.createDirectory(); // a failure shows when the bytes cannot be written
+
+    // The new bytes go beside the old preset first and replace it only when
+    // all of them are on disk, so a failing write never costs the user's preset.
+    // The hidden ".saving" name keeps a half-written file out of the preset list.
+    const juce::TemporaryFile temporary (target, folder.getChildFile ("." + target.getFileNameWithoutExtension()
+                                                                      + "." + juce::Uuid().toString() + ".saving"));
+
+    return write_whole_file (temporary.getFile(), data)
+        && replace_file (temporary.getFile(), target);
+}
+
+//==============================================================================
+juce::PopupMenu PresetManager::build_preset_menu (const juce::StringArray& names)
+{
+    PresetMenuNode root;
+    bool any_name_had_parts = false;
+
+    for (int position = 0; position < names.size(); ++position)
+    {
+        juce::StringArray parts;
+        parts.addTokens (trim_blanks (names[position]), "/", "");
+
+        if (parts.isEmpty())
+            continue;
+
+        any_name_had_parts = true;
+        auto* node = &root;
+
+        for (const auto& part : parts)
+        {
+            const auto key = trim_blanks (part);
+            node = &node->children[key];
+            node->name = key;
+        }
+
+        // Of two names that end at one node, the later one gives the ID.
+        node->is_preset = true;
+        node->item_id = position + 1;
+    }
+
+    if (! any_name_had_parts)
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "No Presets", false, false);
+        return menu;
+    }
+
+    return build_menu_level (root).first;
+}
+
+std::pair<juce::PopupMenu, bool> PresetManager::build_menu_level (const PresetMenuNode& node)
+{
+    juce::PopupMenu menu;
+    bool has_entries = false;
+
+    for (const auto& [key, child] : node.children)
+    {
+        auto level = build_menu_level (child);
+
+        if (level.second)
+        {
+            menu.addSubMenu (key, std::move (level.first), true);
+            has_entries = true;
+        }
+
+        if (child.is_preset)
+        {
+            menu.addItem (child.item_id, key, true, false);
+            has_entries = true;
+        }
+    }
+
+    return { std::move (menu), has_entries };
+}
+
+//==============================================================================
+void PresetManager::mark_current_thread_as_audio_thread() noexcept
+{
+    on_audio_thread = true;
+}
+
+void PresetManager::set_clock_for_testing (std::function<juce::int64()> clock)
+{
+    auto& cache = list_cache();
+    const std::lock_guard<std::mutex> guard (cache.lock);
+    cache.clock = std::move (clock);
+}
+
+std::unique_lock<std::mutex> PresetManager::hold_cache_lock_for_testing()
+{
+    return std::unique_lock<std::mutex> (list_cache().lock);
+}

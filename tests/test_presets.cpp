@@ -1,0 +1,465 @@
+#include "presets/PresetManager.h"
+#include "vq_utils/AppProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace juce
+{
+// Readable failure messages.
+void PrintTo (const StringArray& list, std::ostream* os) { *os << "{" << list.joinIntoString (", ") << "}"; }
+void PrintTo (const File& file, std::ostream* os) { *os << file.getFullPathName(); }
+} // namespace juce
+
+namespace
+{
+juce::StringArray strings (std::initializer_list<const char*> items)
+{
+    juce::StringArray result;
+
+    for (auto* item : items)
+        result.add (item);
+
+    return result;
+}
+
+juce::MemoryBlock bytes_of (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+juce::String text_of (const juce::MemoryBlock& block)
+{
+    return block.toString();
+}
+
+// Everything below HOME, with each file's content, so a test can tell that a
+// call wrote nothing anywhere.
+std::string snapshot_of_home()
+{
+    const juce::File home ("~");
+    juce::StringArray entries;
+
+    for (const auto& f : home.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                              juce::File::FollowSymlinks::no))
+        entries.add (f.getRelativePathFrom (home)
+                     + (f.isDirectory() ? juce::String ("/") : " = " + f.loadFileAsString()));
+
+    entries.sort (false);
+    return entries.joinIntoString ("\n").toStdString();
+}
+
+// Each test sees its own factory folder (the all-users data folder moved into
+// HOME), an empty user folder and a clock that it moves by hand. The clock
+// starts far beyond any earlier scan of this process, so the first listing of
+// every test scans.
+class PresetStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vq::AppProperties::set_common_data_directory_for_testing (juce::File ("~/all-users"));
+        vq::AppProperties::deleteInstance();
+
+        clock_base() += 1000000000;
+        now = clock_base();
+        PresetManager::set_clock_for_testing ([this] { return now.load(); });
+
+        factory().deleteRecursively();
+        user().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        PresetManager::set_clock_for_testing (nullptr);
+        vq::AppProperties::deleteInstance();
+        vq::AppProperties::set_common_data_directory_for_testing ({});
+    }
+
+    static juce::int64& clock_base()
+    {
+        static juce::int64 base = juce::Time::currentTimeMillis();
+        return base;
+    }
+
+    static PresetManager& presets() { return *PresetManager::getInstance(); }
+    static juce::File factory() { return presets().get_presets_folder (true); }
+    static juce::File user() { return presets().get_presets_folder (false); }
+
+    static void put (const juce::File& folder, const juce::String& path, const juce::String& content = "x")
+    {
+        const auto file = folder.getChildFile (path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (content));
+    }
+
+    // A listing more than a second after the last one: always a fresh scan.
+    juce::StringArray rescan()
+    {
+        now += 1001;
+        return presets().list_presets();
+    }
+
+    std::atomic<juce::int64> now { 0 };
+};
+
+TEST_F (PresetStore, FoldersLieBelowTheDataFolders)
+{
+    EXPECT_EQ (user(), vq::user_data_folder (false).getChildFile ("Presets"));
+    EXPECT_EQ (factory(), vq::user_data_folder (true).getChildFile ("Presets"));
+    EXPECT_EQ (factory(), juce::File ("~/all-users/Quorvane/Presets"));
+}
+
+//==============================================================================
+TEST_F (PresetStore, ListIsRescannedOnlyMoreThanASecondAfterTheLastScan)
+{
+    put (factory(), "First.preset");
+    const auto t0 = now.load();
+    ASSERT_EQ (presets().list_presets(), strings ({ "First" }));
+
+    put (user(), "Second.preset");
+
+    const struct
+    {
+        juce::int64 offset; // from the scan at t0
+        bool sees_new_file;
+    } steps[] = {
+        { 0, false },
+        { 999, false },
+        { 1000, false },  // exactly a second is not more than a second
+        { -5000, false }, // the clock set back
+        { 1000, false },
+        { 1001, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.offset);
+        now = t0 + step.offset;
+        EXPECT_EQ (presets().list_presets(),
+                   step.sees_new_file ? strings ({ "First", "Second" }) : strings ({ "First" }));
+    }
+}
+
+//==============================================================================
+struct ListingCase
+{
+    const char* label;
+    std::vector<const char*> factory_files;
+    std::vector<const char*> user_files;
+    std::vector<const char*> expected;
+};
+
+void PrintTo (const ListingCase& c, std::ostream* os) { *os << c.label; }
+
+class PresetListing : public PresetStore, public ::testing::WithParamInterface<ListingCase>
+{
+};
+
+TEST_P (PresetListing, NamesFromBothFolders)
+{
+    const auto& c = GetParam();
+
+    for (auto* path : c.factory_files)
+        put (factory(), path);
+
+    for (auto* path : c.user_files)
+        put (user(), path);
+
+    juce::StringArray expected;
+
+    for (auto* name : c.expected)
+        expected.add (name);
+
+    EXPECT_EQ (rescan(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, PresetListing,
+    ::testing::Values (
+        ListingCase { "both_folders_missing", {}, {}, {} },
+        ListingCase { "same_name_in_other_case", { "Bass/Deep.preset" }, { "bass/deep.preset" }, { "Bass/Deep" } },
+        ListingCase { "nested_folders", {}, { "a/b/c.preset" }, { "a/b/c" } },
+        ListingCase { "sorted_ignoring_case", { "gamma.preset" }, { "Beta.preset", "alpha.preset" }, { "alpha", "Beta", "gamma" } },
+        ListingCase { "blank_before_slash_before_letters", {}, { "ab.preset", "a/x.preset", "a b.preset" }, { "a b", "a/x", "ab" } },
+        ListingCase { "prefix_first", { "Pad/Soft.preset" }, { "Pad.preset" }, { "Pad", "Pad/Soft" } },
+        ListingCase { "hidden_files_count", {}, { ".hidden.preset", ".folder/in.preset" }, { ".folder/in", ".hidden" } },
+        ListingCase { "other_files_ignored", { "readme.txt", "Lead.preset.bak" }, { "Sub/notes" }, {} },
+        ListingCase { "folders_ending_in_preset_are_not_presets", {}, { "odd.preset/x.txt" }, {} }),
+    [] (const ::testing::TestParamInfo<ListingCase>& info) { return std::string (info.param.label); });
+
+//==============================================================================
+TEST_F (PresetStore, LoadPrefersTheUsersFileAndIgnoresCase)
+{
+    put (factory(), "Bass/Deep.preset", "factory deep");
+    put (user(), "bass/deep.preset", "user deep");
+    put (factory(), "Lead.preset", "factory lead");
+    put (user().getParentDirectory(), "outside.preset", "outside");
+
+    const struct
+    {
+        const char* name;
+        const char* expected; // "" for an empty block
+    } cases[] = {
+        { "Bass/Deep", "user deep" },
+        { "bass/deep", "user deep" },
+        { "BASS/DEEP", "user deep" },
+        { "Lead", "factory lead" },
+        { "lead", "factory lead" },
+        { "Missing", "" },
+        { "Bass", "" },
+        { "../outside", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto block = presets().load_preset (c.name);
+        EXPECT_EQ (text_of (block), c.expected);
+
+        if (*c.expected == 0)
+            EXPECT_EQ (block.getSize(), 0u);
+    }
+}
+
+TEST_F (PresetStore, LoadReturnsTheWholeFileUnchanged)
+{
+    // Larger than the file stream's buffer, with every byte value in it.
+    juce::MemoryBlock data (70000);
+
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = static_cast<char> (i * 7);
+
+    ASSERT_TRUE (presets().save_preset ("Big", data));
+    EXPECT_EQ (presets().load_preset ("Big"), data);
+}
+
+//==============================================================================
+TEST_F (PresetStore, SaveCreatesFoldersAndReplacesWithoutQuestion)
+{
+    ASSERT_TRUE (presets().save_preset ("New/Sub/Name", bytes_of ("first")));
+    const auto file = user().getChildFile ("New/Sub/Name.preset");
+    EXPECT_EQ (file.loadFileAsString(), "first");
+
+    ASSERT_TRUE (presets().save_preset ("New/Sub/Name", bytes_of ("second")));
+    EXPECT_EQ (file.loadFileAsString(), "second");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "no temporary file is left behind";
+
+    EXPECT_EQ (rescan(), strings ({ "New/Sub/Name" }));
+    EXPECT_EQ (text_of (presets().load_preset ("New/Sub/Name")), "second");
+}
+
+TEST_F (PresetStore, SaveShadowsTheFactoryPresetAndLeavesItAlone)
+{
+    put (factory(), "Lead.preset", "factory lead");
+
+    ASSERT_TRUE (presets().save_preset ("Lead", bytes_of ("my lead")));
+
+    EXPECT_EQ (factory().getChildFile ("Lead.preset").loadFileAsString(), "factory lead");
+    EXPECT_EQ (text_of (presets().load_preset ("Lead")), "my lead");
+    EXPECT_EQ (rescan(), strings ({ "Lead" }));
+}
+
+TEST_F (PresetStore, SaveReplacesTheUsersPresetOfTheSameNameInOtherCase)
+{
+    put (user(), "bass/deep.preset", "old");
+
+    ASSERT_TRUE (presets().save_preset ("Bass/Deep", bytes_of ("new")));
+
+    EXPECT_EQ (user().getChildFile ("bass/deep.preset").loadFileAsString(), "new");
+    EXPECT_EQ (user().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (text_of (presets().load_preset ("Bass/Deep")), "new");
+}
+
+TEST_F (PresetStore, NamesThatClimbOutAreRefusedAndNothingIsWritten)
+{
+    user().createDirectory();
+    const auto home = juce::File ("~").getFullPathName();
+
+    const juce::String names[] = {
+        "../x",
+        "../../x",
+        "a/../../x",
+        "a/b/../../../x",
+        "/abs/x",
+        home + "/abs/x",
+        "~/x",
+        "..",
+        "",
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto before = snapshot_of_home();
+        const bool abs_existed = juce::File ("/abs").exists();
+
+        EXPECT_FALSE (presets().save_preset (name, bytes_of ("escaped")));
+
+        EXPECT_EQ (snapshot_of_home(), before);
+        EXPECT_EQ (juce::File ("/abs").exists(), abs_existed);
+    }
+}
+
+TEST_F (PresetStore, DotDotThatStaysInsideIsAccepted)
+{
+    ASSERT_TRUE (presets().save_preset ("a/../inside", bytes_of ("kept in")));
+    EXPECT_EQ (user().getChildFile ("inside.preset").loadFileAsString(), "kept in");
+}
+
+//==============================================================================
+// Lowers the largest file this process may write, as a full disk would stop a
+// write part-way; root is held to it too. The signal that comes with it is
+// ignored, so the write just fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previous_handler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previous_handler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previous_handler) (int) = nullptr;
+};
+
+struct FailingSaveCase
+{
+    const char* label;
+    const char* name;
+    std::function<void (const juce::File& user_folder)> prepare;
+    size_t new_size;
+    rlim_t file_size_limit; // 0: none
+};
+
+TEST_F (PresetStore, FailingWriteAnswersFalseAndKeepsTheOldPreset)
+{
+    const FailingSaveCase cases[] = {
+        { "disk full, large write", "Name", [] (const juce::File& u) { put (u, "Name.preset", "old preset"); }, 64 * 1024, 4096 },
+        { "disk full, buffered write", "Name", [] (const juce::File& u) { put (u, "Name.preset", "old preset"); }, 8 * 1024, 4096 },
+        { "disk full, sub-folder", "Sub/Name", [] (const juce::File& u) { put (u, "Sub/Name.preset", "old preset"); }, 64 * 1024, 1024 },
+        { "target is a folder", "Name", [] (const juce::File& u) { put (u, "Name.preset/inside.txt", "kept"); }, 100, 0 },
+        { "parent is a file", "Blocked/Name", [] (const juce::File& u) { put (u, "Blocked", "a plain file"); }, 100, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        user().deleteRecursively();
+        c.prepare (user());
+
+        juce::MemoryBlock data (c.new_size);
+        data.fillWith ('n');
+        const auto before = snapshot_of_home();
+
+        bool saved = true;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+
+            if (c.file_size_limit != 0)
+                limit = std::make_unique<FileSizeLimit> (c.file_size_limit);
+
+            saved = presets().save_preset (c.name, data);
+        }
+
+        EXPECT_FALSE (saved);
+        EXPECT_EQ (snapshot_of_home(), before);
+    }
+}
+
+//==============================================================================
+TEST_F (PresetStore, AudioThreadGetsTheLastListWithoutScanningOrWaiting)
+{
+    put (factory(), "A.preset");
+    ASSERT_EQ (presets().list_presets(), strings ({ "A" }));
+
+    put (user(), "B.preset");
+    now += 5000; // the cached list is stale now
+
+    auto list_on_audio_thread = []
+    {
+        return std::async (std::launch::async, []
+        {
+            PresetManager::mark_current_thread_as_audio_thread();
+            return PresetManager::getInstance()->list_presets();
+        });
+    };
+
+    {
+        auto held = PresetManager::hold_cache_lock_for_testing();
+        auto answer = list_on_audio_thread();
+        const auto status = answer.wait_for (std::chrono::seconds (30));
+        held.unlock();
+
+        ASSERT_EQ (status, std::future_status::ready) << "the audio thread waited for the cache lock";
+        EXPECT_EQ (answer.get(), strings ({ "A" }));
+    }
+
+    EXPECT_EQ (list_on_audio_thread().get(), strings ({ "A" })) << "the audio thread scanned";
+
+    EXPECT_EQ (presets().list_presets(), strings ({ "A", "B" }));
+    EXPECT_EQ (list_on_audio_thread().get(), strings ({ "A", "B" }));
+}
+
+TEST_F (PresetStore, EveryCallerGetsACompleteList)
+{
+    juce::StringArray expected;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto name = "Preset " + juce::String (i).paddedLeft ('0', 2);
+        put (i % 2 == 0 ? factory() : user(), name + ".preset");
+        expected.add (name);
+    }
+
+    ASSERT_EQ (rescan(), expected);
+
+    std::atomic<int> incomplete { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < 50; ++i)
+            {
+                now += 1001; // every call of these threads scans
+                incomplete += PresetManager::getInstance()->list_presets() == expected ? 0 : 1;
+            }
+        });
+
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back ([&]
+        {
+            PresetManager::mark_current_thread_as_audio_thread();
+
+            for (int i = 0; i < 2000; ++i)
+                incomplete += PresetManager::getInstance()->list_presets() == expected ? 0 : 1;
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (incomplete.load(), 0);
+}
+} // namespace

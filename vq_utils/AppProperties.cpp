@@ -1,0 +1,159 @@
+#include "AppProperties.h"
+
+namespace vq
+{
+namespace
+{
+    const char* const product_name = "Quorvane";
+
+    juce::PropertiesFile::Options make_options (const juce::String& suffix, bool commonToAllUsers)
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = product_name;
+        options.filenameSuffix = suffix;
+        options.folderName = product_name;
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = commonToAllUsers;
+        return options;
+    }
+
+    juce::PropertiesFile::Options settings_options (bool commonToAllUsers)
+    {
+        auto options = make_options ("settings", commonToAllUsers);
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = false;
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+        options.processLock = nullptr;
+        return options;
+    }
+
+    juce::CriticalSection common_override_lock;
+    juce::File common_override;
+
+    juce::File application_data_directory (bool commonToAllUsers)
+    {
+        if (commonToAllUsers)
+        {
+            const juce::ScopedLock sl (common_override_lock);
+
+            if (common_override != juce::File())
+                return common_override;
+        }
+
+        return juce::File::getSpecialLocation (commonToAllUsers ? juce::File::commonApplicationDataDirectory
+                                                                : juce::File::userApplicationDataDirectory);
+    }
+
+    // Where the options' default file lies: the application-data folder, the
+    // product's folder in it, then "<applicationName>.<suffix>". Empty when the
+    // platform has no application-data folder.
+    juce::File default_file (const juce::PropertiesFile::Options& options)
+    {
+        const auto base = application_data_directory (options.commonToAllUsers);
+
+        if (base == juce::File())
+            return {};
+
+        const auto folder = base.getChildFile (options.folderName.isNotEmpty() ? options.folderName
+                                                                               : options.applicationName);
+
+        return options.filenameSuffix.startsWithChar ('.')
+                   ? folder.getChildFile (options.applicationName).withFileExtension (options.filenameSuffix)
+                   : folder.getChildFile (options.applicationName + "." + options.filenameSuffix);
+    }
+} // namespace
+
+//==============================================================================
+JUCE_IMPLEMENT_SINGLETON (AppProperties)
+
+AppProperties::AppProperties()
+{
+    // The framework sets commonToAllUsers per file when it opens them.
+    setStorageParameters (settings_options (false));
+}
+
+AppProperties::~AppProperties()
+{
+    saveIfNeeded();
+    clearSingletonInstance();
+    closeFiles();
+}
+
+void AppProperties::open_files()
+{
+    auto options = getStorageParameters();
+
+    if (user_settings == nullptr)
+    {
+        options.commonToAllUsers = false;
+        user_settings = std::make_unique<juce::PropertiesFile> (default_file (options), options);
+    }
+
+    if (common_settings == nullptr)
+    {
+        options.commonToAllUsers = true;
+        common_settings = std::make_unique<juce::PropertiesFile> (default_file (options), options);
+    }
+
+    user_settings->setFallbackPropertySet (common_settings.get());
+}
+
+juce::PropertiesFile* AppProperties::getUserSettings()
+{
+    const juce::ScopedLock sl (files_lock);
+
+    if (user_settings == nullptr)
+        open_files();
+
+    return user_settings.get();
+}
+
+juce::PropertiesFile* AppProperties::getCommonSettings()
+{
+    const juce::ScopedLock sl (files_lock);
+
+    if (common_settings == nullptr)
+        open_files();
+
+    return common_settings.get();
+}
+
+bool AppProperties::saveIfNeeded()
+{
+    const juce::ScopedLock sl (files_lock);
+
+    return (user_settings == nullptr || user_settings->saveIfNeeded())
+        && (common_settings == nullptr || common_settings->saveIfNeeded());
+}
+
+void AppProperties::closeFiles()
+{
+    const juce::ScopedLock sl (files_lock);
+
+    // The user's file points at the all-users one: it goes first.
+    user_settings.reset();
+    common_settings.reset();
+}
+
+juce::File AppProperties::settings_file (bool commonToAllUsers)
+{
+    return default_file (settings_options (commonToAllUsers));
+}
+
+void AppProperties::set_common_data_directory_for_testing (const juce::File& folder)
+{
+    const juce::ScopedLock sl (common_override_lock);
+    common_override = folder;
+}
+
+//==============================================================================
+juce::File user_data_folder (bool commonToAllUsers)
+{
+    // The suffix never shows: only the folder of the default file is wanted.
+    const auto file = default_file (make_options ("preset", commonToAllUsers));
+
+    return file == juce::File() ? juce::File() : file.getParentDirectory();
+}
+
+} // namespace vq
