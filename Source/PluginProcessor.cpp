@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "Quorvane_analyzer.h"
+#include "presets/PresetManager.h"
 
 #include "BuildSettings.h"
 #include "vq_debugging/Logger.h"
@@ -143,6 +144,9 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // Averages that decay toward silence would otherwise run through denormals.
     const juce::ScopedNoDenormals no_denormals;
 
+    // Program queries that the host makes on this thread must never wait.
+    PresetManager::mark_current_thread_as_audio_thread();
+
     const int n = buffer.getNumSamples();
     const int slot = instance_id.getId();
     const int host_channels = buffer.getNumChannels();
@@ -205,21 +209,67 @@ bool QuorvaneAudioProcessor::hasEditor() const
 
 int QuorvaneAudioProcessor::getNumPrograms()
 {
-    return 1;
+    return juce::jmax (1, PresetManager::getInstance()->list_presets().size());
 }
 
 int QuorvaneAudioProcessor::getCurrentProgram()
 {
-    return 0;
+    return current_program;
 }
 
-void QuorvaneAudioProcessor::setCurrentProgram (int)
+void QuorvaneAudioProcessor::setCurrentProgram (int index)
 {
+    VQ_ASSERT (index >= 0);
+    VQ_ASSERT (index < getNumPrograms());
+
+    auto& store = *PresetManager::getInstance();
+    const auto presets = store.list_presets();
+
+    if (presets.isEmpty())
+        return;
+
+    if (index < 0)
+        return;
+
+    if (index >= presets.size())
+    {
+        VQ_ASSERT (index < presets.size());
+        return;
+    }
+
+    const auto data = store.load_preset (presets[index]);
+
+    if (data.isEmpty())
+        return;
+
+    setStateInformation (data.getData(), (int) data.getSize());
+    current_program = index;
+
+    // Hosts re-read every parameter: a program change loaded all of them, and
+    // the single notifications may not reach a host whose thread is not this
+    // module's message thread.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-const juce::String QuorvaneAudioProcessor::getProgramName (int)
+const juce::String QuorvaneAudioProcessor::getProgramName (int index)
 {
-    return {};
+    const auto presets = PresetManager::getInstance()->list_presets();
+
+    // Hosts list the one program there is without presets; an unnamed program
+    // is refused by VST3 validation, so it carries the preset bar's first name.
+    if (presets.isEmpty())
+        return index == 0 ? juce::String ("init") : juce::String();
+
+    if (index >= presets.size())
+    {
+        VQ_ASSERT (index < presets.size());
+        return {};
+    }
+
+    if (index < 0)
+        return {};
+
+    return presets[index];
 }
 
 void QuorvaneAudioProcessor::changeProgramName (int, const juce::String&)

@@ -9,7 +9,10 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QUORVANE_SANITIZED 1
- #include <sanitizer/allocator_interface.h>
+ // The sanitizer runtimes offer allocation hooks (declared in their
+ // allocator_interface.h, which not every toolchain installs).
+ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                           void (*) (const volatile void*));
 #else
  #define QUORVANE_SANITIZED 0
 #endif
