@@ -2,9 +2,10 @@
 # no built-in value: with an empty key and host every report fails to send.
 set(QUORVANE_CRASH_PUBLIC_KEY "" CACHE STRING "Public key of the error-collection project (32 hex digits)")
 set(QUORVANE_CRASH_HOST "" CACHE STRING "Host name of the error-collection server")
-set(QUORVANE_CRASH_ORIGIN_URL "" CACHE STRING "Origin URL sent with error reports (https, ending in /)")
 set(QUORVANE_SITE_BASE_URL "https://quorvane.example.com" CACHE STRING
     "The maker's web site, https://host without a trailing slash")
+set(QUORVANE_CRASH_ORIGIN_URL "${QUORVANE_SITE_BASE_URL}/" CACHE STRING
+    "Origin URL sent with error reports (https, ending in /)")
 set(QUORVANE_OPENGL_HELP_URL "https://www.khronos.org/opengl/wiki/Getting_Started#Windows" CACHE STRING
     "The page that explains how to get OpenGL drivers")
 

@@ -1,14 +1,238 @@
+// The diagnostics channel without a server: the report texts on the standard
+// streams, the assertion's continuation, and the log file the logger keeps.
+// The release and sanitizer builds define NDEBUG, so every assertion test here
+// also shows that VQ_ASSERT stays active where the standard assert is off.
+
 #include "vq_debugging/Logger.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-TEST (Assertion, ContinuesWithNextStatement)
+#include <regex>
+#include <typeinfo>
+
+using quorvane_test::StreamCapture;
+
+int stored_base = 0;
+int line_of_assert = 0;
+
+// Shaped like a setter of the display: checks its argument and stores it all
+// the same. Out of line with external linkage, so the back-trace names it.
+__attribute__ ((noinline)) void set_log_base (int base)
 {
-    quorvane_test::StreamCapture err (quorvane_test::StreamCapture::Stream::err);
-    int reached = 0;
-    VQ_ASSERT (1 + 1 == 3);
-    reached = 1;
-    EXPECT_EQ (reached, 1);
-    EXPECT_NE (err.text().find ("**** FAILED ASSERTION ****expression:1 + 1 == 3\n"), std::string::npos);
+    VQ_ASSERT (base == 2 || base == 10); line_of_assert = __LINE__;
+    stored_base = base;
 }
+
+namespace
+{
+const std::string assertion_title = "**** FAILED ASSERTION ****";
+const std::string apology = "We're very sorry for your inconvenience.\nPlease be so kind and report this to us.\n";
+
+
+std::string log_text()
+{
+    return vq::Logger::get_log_file().loadFileAsString().toStdString();
+}
+
+/** Reports without the product name go framed to the standard log stream. */
+void expect_framed (const std::string& clog_text, const std::string& title, const std::string& text)
+{
+    if (juce::String (text).contains ("Quorvane"))
+    {
+        ADD_FAILURE() << "this report names the product (is the source path under a folder 'Quorvane'?)";
+        return;
+    }
+
+    EXPECT_EQ (clog_text, "***** " + title + " *****\n" + text + "\n");
+}
+
+//==============================================================================
+struct BaseCase
+{
+    int base;
+    bool reported;
+};
+
+class Assertion : public ::testing::TestWithParam<BaseCase> {};
+
+TEST_P (Assertion, ReportsAndGoesOnWithTheNextStatement)
+{
+    const auto [base, reported] = GetParam();
+    const auto log_before = log_text();
+
+    std::string err_text, log_stream_text;
+    {
+        StreamCapture err (StreamCapture::Stream::err);
+        StreamCapture log (StreamCapture::Stream::log);
+        stored_base = 0;
+        set_log_base (base);
+        err_text = err.text();
+        log_stream_text = log.text();
+    }
+
+    EXPECT_EQ (stored_base, base);
+
+    if (! reported)
+    {
+        EXPECT_EQ (err_text, "");
+        EXPECT_EQ (log_stream_text, "");
+        EXPECT_EQ (log_text(), log_before);
+        return;
+    }
+
+    // The title runs straight into the first text line.
+    const std::string head = assertion_title
+                           + "expression:base == 2 || base == 10\n"
+                           + "file: " + __FILE__ + "\n"
+                           + "line: " + std::to_string (line_of_assert) + "\n"
+                           + "function: set_log_base\n"
+                           + "\n"
+                           + "stack trace: \n";
+
+    ASSERT_EQ (err_text.substr (0, head.size()), head);
+    ASSERT_GE (err_text.size(), head.size() + apology.size());
+    EXPECT_EQ (err_text.substr (err_text.size() - apology.size()), apology);
+
+    // The back-trace: frame lines, each ended by CR LF, then one more LF.
+    const auto trace = err_text.substr (head.size(), err_text.size() - head.size() - apology.size());
+    EXPECT_TRUE (std::regex_match (trace, std::regex ("([^\r\n]+\r\n)+\n"))) << trace;
+    EXPECT_NE (trace.find ("set_log_base"), std::string::npos) << "the back-trace is not the reporting thread's";
+
+    expect_framed (log_stream_text, assertion_title, err_text.substr (assertion_title.size()));
+
+    // The framework's one line is the only trace in the log file.
+    const auto log_after = log_text();
+    ASSERT_EQ (log_after.substr (0, log_before.size()), log_before);
+    EXPECT_TRUE (std::regex_match (log_after.substr (log_before.size()),
+                                   std::regex ("JUCE Assertion failure in Logger\\.cpp:[0-9]+\r\n")))
+        << log_after.substr (log_before.size());
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, Assertion, ::testing::Values (BaseCase { 7, true }, BaseCase { 2, false }, BaseCase { 10, false }),
+                          [] (const auto& info) { return "base_" + std::to_string (info.param.base); });
+
+TEST (AssertionText, KeepsUtf8)
+{
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+    const auto log_before = log_text();
+
+    VQ_ASSERT (std::string ("Größe").empty());
+
+    EXPECT_EQ (err.text().rfind (assertion_title + "expression:std::string (\"Größe\").empty()\n", 0), 0u) << err.text();
+    EXPECT_EQ (juce::String (log_text()).fromFirstOccurrenceOf (juce::String (log_before), false, false).upToFirstOccurrenceOf (":", false, false),
+               "JUCE Assertion failure in Logger.cpp")
+        << "the framework complained about the text";
+}
+
+TEST (UnhandledExceptionReport, TextWithoutBacktrace)
+{
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    vq::report_unhandled_exception (std::out_of_range ("index 3 of 2 \xc3\xa4"));
+
+    const std::string title = "**** UNHANDLED EXCEPTION ****";
+    const std::string text = std::string ("type:") + typeid (std::out_of_range).name() + "\n"
+                           + "what: index 3 of 2 \xc3\xa4\n"
+                           + "\n"
+                           + "stack trace: \n"
+                           + "\n"
+                           + apology;
+
+    EXPECT_EQ (err.text(), title + text);
+    expect_framed (log.text(), title, text);
+}
+
+//==============================================================================
+// The file logger's header: an empty line, 58 asterisks, the welcome text and
+// the start time, each ended by CR LF, then an empty line; the logger's own
+// "Logging to:" line follows.
+const std::regex header_pattern ("\r\n\\*{58}\r\n================Quorvane================\r\n"
+                                 "Log started: [0-9]{1,2} [A-Za-z]+ [0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2}[ap]m\r\n"
+                                 "\r\n"
+                                 "Logging to:([^\r\n]*)\r\n");
+
+std::string recreate_logger()
+{
+    vq::Logger::deleteInstance();
+    EXPECT_NE (vq::Logger::getInstance(), nullptr);
+    return log_text();
+}
+
+TEST (LogFile, HeaderAndSecondHeaderAfterTheLoggerIsMadeAgain)
+{
+    const auto file = vq::Logger::get_log_file();
+    EXPECT_EQ (file.getFullPathName(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                   .getChildFile ("Quorvane/Quorvane.log").getFullPathName());
+
+    vq::Logger::deleteInstance();
+    ASSERT_TRUE (file.deleteFile());
+
+    const auto first = recreate_logger();
+    std::smatch m;
+    ASSERT_TRUE (std::regex_match (first, m, header_pattern)) << first;
+    EXPECT_EQ (m[1].str(), file.getFullPathName().toStdString());
+
+    juce::Logger::writeToLog ("a line of the framework");
+    const auto with_line = first + "a line of the framework\r\n";
+    EXPECT_EQ (log_text(), with_line);
+
+    const auto second = recreate_logger();
+    ASSERT_EQ (second.substr (0, with_line.size()), with_line);
+    EXPECT_TRUE (std::regex_match (second.substr (with_line.size()), header_pattern)) << second;
+}
+
+TEST (LogFile, LongFileIsTrimmedToItsTail)
+{
+    const auto file = vq::Logger::get_log_file();
+    vq::Logger::deleteInstance();
+
+    // Numbered lines of an odd length, so the cut falls inside a line.
+    std::string old_text;
+    for (int i = 0; old_text.size() < 200000; ++i)
+        old_text += "old line " + std::to_string (i) + " of the previous session\r\n";
+    ASSERT_TRUE (file.replaceWithData (old_text.data(), old_text.size()));
+
+    const auto trimmed = recreate_logger();
+
+    // The tail of 131072 bytes, from its first line break on; the framework
+    // keeps that break's first character.
+    const auto tail = old_text.substr (old_text.size() - 131072);
+    const auto kept = tail.substr (tail.find_first_of ("\r\n"));
+    ASSERT_EQ (trimmed.substr (0, kept.size()), kept);
+    EXPECT_TRUE (std::regex_match (trimmed.substr (kept.size()), header_pattern)) << trimmed.substr (kept.size());
+}
+
+TEST (LogFile, SecondInstallOnlyWarns)
+{
+    const auto before = log_text();
+    StreamCapture err (StreamCapture::Stream::err);
+
+    vq::Logger::getInstance()->install();
+
+    EXPECT_EQ (err.text(), "Warning: Logger already installed!\n");
+    EXPECT_EQ (log_text(), before);
+    EXPECT_TRUE (vq::Logger::getInstance()->is_installed());
+}
+} // namespace
+
+namespace
+{
+TEST (ReportBoxUnavailable, ReportIsPrintedInstead)
+{
+    // Once the message loop has been told to quit, nothing more can be posted to it.
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+    StreamCapture log (StreamCapture::Stream::log);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        vq::show_report ("title", "Quorvane text\n", std::runtime_error ("x"));
+        EXPECT_FALSE (vq::detail::is_report_box_open()) << "report " << i;
+    }
+
+    EXPECT_EQ (log.text(), "***** title *****\nQuorvane text\n\n***** title *****\nQuorvane text\n\n");
+}
+} // namespace

@@ -79,9 +79,11 @@ namespace
                   << text << std::endl;
     }
 
-    void show_report_box (const juce::String& title, const juce::String& text)
+    /** Answers false when the box cannot be posted (no message loop, or it is
+        shutting down). */
+    bool show_report_box (const juce::String& title, const juce::String& text)
     {
-        juce::MessageManager::callAsync ([title, text]
+        return juce::MessageManager::callAsync ([title, text]
         {
             juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
                                                 title,
@@ -110,6 +112,11 @@ bool detail::is_report_box_open() noexcept
 juce::String type_name_of (const std::exception& exception)
 {
     return typeid (exception).name();
+}
+
+juce::String what_of (const std::exception& exception)
+{
+    return juce::String::fromUTF8 (exception.what());
 }
 
 //==============================================================================
@@ -208,7 +215,7 @@ void report_unhandled_exception (const std::exception& exception)
 
     juce::String text;
     text << "type:" << type_name_of (exception) << "\n"
-         << "what: " << exception.what() << "\n"
+         << "what: " << what_of (exception) << "\n"
          << "\n"
          << "stack trace: " << "\n"
          << "\n"
@@ -251,7 +258,13 @@ void show_report (const juce::String& title, const juce::String& text, const std
         return;
     }
 
-    show_report_box (title, text);
+    // A box that can never open must not keep every later box shut, nor lose
+    // this report.
+    if (! show_report_box (title, text))
+    {
+        report_box_open = false;
+        print_framed (title, text);
+    }
 }
 
 void on_terminate()

@@ -77,6 +77,10 @@ void show_report (const juce::String& title, const juce::String& text, const std
 /** The run-time type name of an exception as the platform spells it. */
 juce::String type_name_of (const std::exception& exception);
 
+/** The what() text of an exception. Read as UTF-8: our own reports carry
+    back-traces and paths that need not be plain ASCII. */
+juce::String what_of (const std::exception& exception);
+
 namespace detail
 {
     /** True while a report box is on its way to the screen or open. */
@@ -85,10 +89,14 @@ namespace detail
 } // namespace vq
 
 /** The assertion of all own code: reports a false condition and carries on with
-    the next statement, in every build. */
+    the next statement, in every build. The texts are UTF-8 (a source path may
+    hold any character). */
 #define VQ_ASSERT(condition)                                                        \
     do                                                                              \
     {                                                                               \
         if (! (condition))                                                          \
-            ::vq::report_failed_assertion (#condition, __FILE__, __LINE__, __func__); \
+            ::vq::report_failed_assertion (::juce::String::fromUTF8 (#condition),   \
+                                           ::juce::String::fromUTF8 (__FILE__),     \
+                                           __LINE__,                                \
+                                           ::juce::String::fromUTF8 (__func__));    \
     } while (false)

@@ -25,7 +25,7 @@ namespace
         juce::String exception_type;
         juce::String exception_what;
         juce::StringArray stack_lines;
-        Raven_juce::Level level = Raven_juce::fatal;
+        juce::String level;
         std::string public_key, host, project_id;
     };
 
@@ -132,7 +132,7 @@ namespace
         e.setProperty ("culprit", stack.second);
         e.setProperty ("message", juce::String (report.message));
         e.setProperty ("tags", make_tags());
-        e.setProperty ("level", Raven_juce::level_to_string (report.level));
+        e.setProperty ("level", report.level);
         e.setProperty ("logger", client_name);
         e.setProperty ("project_name", "Quorvane");
         e.setProperty ("stacktrace", stack.first);
@@ -168,7 +168,9 @@ namespace
         juce::MemoryBlock compressed;
         {
             juce::MemoryOutputStream out (compressed, false);
-            juce::GZIPCompressorOutputStream zip (out);
+            // Level 9 with the 15-bit window of the zlib format; the framework's
+            // default level would be zlib's 6.
+            juce::GZIPCompressorOutputStream zip (out, 9);
             zip.write (json.toRawUTF8(), json.getNumBytesAsUTF8());
             zip.flush();
         }
@@ -339,7 +341,7 @@ std::string Raven_juce::getStoreUrl() const
 
 void Raven_juce::captureException (const std::exception& exception)
 {
-    const auto message = type_name_of (exception) + " : " + exception.what();
+    const auto message = type_name_of (exception) + " : " + what_of (exception);
     captureMessageInternal (message.toStdString(), &exception, fatal);
 }
 
@@ -355,7 +357,10 @@ void Raven_juce::captureMessageInternal (const std::string& message, const std::
 
     PendingReport report;
     report.message = message;
-    report.level = level;
+    // Worded here, so that an invalid level is reported on the reporting thread
+    // and the sender never raises a report of its own (one raised while the
+    // logger is being deleted would wait for the logger that waits for it).
+    report.level = level_to_string (level);
     report.stack_lines = split_backtrace (juce::SystemStats::getStackBacktrace());
     report.public_key = public_key;
     report.host = host;
@@ -365,7 +370,7 @@ void Raven_juce::captureMessageInternal (const std::string& message, const std::
     {
         report.has_exception = true;
         report.exception_type = type_name_of (*exception);
-        report.exception_what = exception->what();
+        report.exception_what = what_of (*exception);
     }
 
     if (const auto ticket = sender().enqueue (std::move (report)))

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Runs one test process with a temporary HOME of its own, so logs, settings
 # and presets never touch the user's. With --gui the process gets a display:
-# the one already exported, or a private Xvfb.
+# the one already exported, or a private Xvfb. With --test-ca the process sees
+# a system CA bundle that also holds a CA made here for the test, and the
+# server certificate that CA signed for 127.0.0.1 and localhost lies in
+# QUORVANE_TEST_CERT / QUORVANE_TEST_KEY, so HTTPS tests on loopback keep
+# certificate checks on.
 set -u
 gui=0
-if [ "${1:-}" = "--gui" ]; then gui=1; shift; fi
+test_ca=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --gui) gui=1; shift ;;
+        --test-ca) test_ca=1; shift ;;
+        *) break ;;
+    esac
+done
 
 home=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-test-XXXXXX")
 trap 'rm -rf "$home"' EXIT
@@ -12,8 +23,35 @@ export HOME="$home"
 export XDG_CONFIG_HOME="$home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 
+prefix=()
+if [ "$test_ca" = 1 ]; then
+    system_bundle=/etc/ssl/certs/ca-certificates.crt
+    ca="$home/test-ca"
+    mkdir -p "$ca"
+    if ! {
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+            -subj "/CN=Quorvane test CA" -keyout "$ca/ca.key" -out "$ca/ca.crt" \
+            -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" &&
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -subj "/CN=localhost" -keyout "$ca/server.key" -out "$ca/server.csr" &&
+        printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' > "$ca/server.ext" &&
+        openssl x509 -req -in "$ca/server.csr" -CA "$ca/ca.crt" -CAkey "$ca/ca.key" -CAcreateserial \
+            -days 2 -extfile "$ca/server.ext" -out "$ca/server.crt" &&
+        { cat "$system_bundle"; echo; cat "$ca/ca.crt"; } > "$ca/bundle.crt"
+    } >"$ca/openssl.log" 2>&1; then
+        echo "run_isolated.sh: could not make the test CA:" >&2
+        cat "$ca/openssl.log" >&2
+        exit 1
+    fi
+    export QUORVANE_TEST_CA="$ca/ca.crt"
+    export QUORVANE_TEST_CERT="$ca/server.crt"
+    export QUORVANE_TEST_KEY="$ca/server.key"
+    # A private mount namespace: the bundle is replaced for this process tree only.
+    prefix=(unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$ca/bundle.crt")
+fi
+
 if [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    xvfb-run -a -s "-screen 0 1920x1080x24" "${prefix[@]}" "$@"
     exit $?
 fi
-"$@"
+"${prefix[@]}" "$@"

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""HTTPS server on loopback for the crash-reporter tests.
+
+Binds 127.0.0.1 on a free port and writes that port to DIR/port. Every request
+it receives is written, in arrival order, to DIR/request-NNNN.json (method,
+path, headers in order, body as base64) before it is answered, so a test can
+wait for a request without racing the reply. The first request can be held
+back: its answer waits until DIR/release exists or --hold-first-ms has passed.
+
+The server ends by itself after --lifetime-s seconds or as soon as the process
+that started it is gone, so a crashed test never leaves it behind.
+"""
+
+import argparse
+import base64
+import http.server
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+
+
+def write_atomically(path, text):
+    temporary = path + ".tmp"
+    with open(temporary, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(temporary, path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--status", type=int, default=200)
+    parser.add_argument("--body", default='{"id":"quorvane-test"}')
+    parser.add_argument("--hold-first-ms", type=int, default=0)
+    parser.add_argument("--lifetime-s", type=int, default=600)
+    args = parser.parse_args()
+
+    lock = threading.Lock()
+    counter = [0]
+    release_path = os.path.join(args.dir, "release")
+    log = open(os.path.join(args.dir, "server.log"), "a", encoding="utf-8", buffering=1)
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        # HTTP/1.1 so that "Expect: 100-continue" is answered.
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, format, *values):
+            log.write("%s %s\n" % (self.address_string(), format % values))
+
+        def do_POST(self):
+            self.record_and_answer()
+
+        def do_GET(self):
+            self.record_and_answer()
+
+        def record_and_answer(self):
+            length = int(self.headers.get("Content-Length", "0") or "0")
+            body = self.rfile.read(length) if length > 0 else b""
+
+            with lock:
+                counter[0] += 1
+                number = counter[0]
+                record = {
+                    "number": number,
+                    "method": self.command,
+                    "path": self.path,
+                    "headers": [[name, value] for name, value in self.headers.items()],
+                    "body_base64": base64.b64encode(body).decode("ascii"),
+                }
+                write_atomically(os.path.join(args.dir, "request-%04d.json" % number), json.dumps(record))
+
+            if number == 1 and args.hold_first_ms > 0:
+                end = time.monotonic() + args.hold_first_ms / 1000.0
+                while time.monotonic() < end and not os.path.exists(release_path):
+                    time.sleep(0.01)
+
+            answer = args.body.encode("utf-8")
+            self.send_response(args.status)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(answer)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(answer)
+            self.wfile.flush()
+            self.close_connection = True
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+
+    parent = os.getppid()
+    started = time.monotonic()
+
+    def watchdog():
+        while time.monotonic() - started < args.lifetime_s and os.getppid() == parent:
+            time.sleep(0.2)
+        log.write("stopping by itself\n")
+        os._exit(0)
+
+    threading.Thread(target=watchdog, daemon=True).start()
+
+    write_atomically(os.path.join(args.dir, "port"), str(server.server_address[1]))
+
+    try:
+        server.serve_forever()
+    except Exception as problem:  # a broken handshake must not stop the others
+        log.write("server stopped: %r\n" % (problem,))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,651 @@
+// The crash reporter against a real HTTPS server on loopback: what one event
+// looks like on the wire, what its parts are, and how the sender thread
+// queues, drops and finishes reports.
+
+#include "vq_debugging/Logger.h"
+#include "vq_debugging/Raven_juce.h"
+#include "support/ReportServer.h"
+#include "support/TestSupport.h"
+
+#include "BuildSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <regex>
+#include <typeinfo>
+
+using quorvane_test::ReportServer;
+using quorvane_test::StreamCapture;
+using quorvane_test::keys_of;
+using vq::Raven_juce;
+
+namespace
+{
+const juce::StringArray event_keys { "event_id", "culprit", "message", "tags", "level",
+                                     "logger", "project_name", "stacktrace", "user" };
+
+const juce::StringArray tag_keys { "version", "juce_version", "cpu_speed", "cpu_vendor", "memory_size",
+                                   "num_cpus", "os_name", "os_type", "platform", "page_size", "word_bits",
+                                   "build_configuration", "branch", "commit", "build_date", "commit_message" };
+
+const juce::StringArray user_keys { "computer_name", "device_description", "display_language",
+                                    "full_user_name", "logon_name", "user_language", "user_region" };
+
+const juce::StringArray frame_keys { "abs_path", "filename", "function", "vars" };
+
+juce::StringArray with (juce::StringArray keys, std::initializer_list<const char*> more)
+{
+    for (auto* k : more)
+        keys.add (k);
+    return keys;
+}
+
+bool matches (const juce::String& text, const char* pattern)
+{
+    return std::regex_match (text.toStdString(), std::regex (pattern));
+}
+
+std::string json (const juce::var& v)
+{
+    return juce::JSON::toString (v, true).toStdString();
+}
+
+std::string answer_line (int status, const juce::String& body)
+{
+    return std::to_string (status) + ":" + body.toStdString() + "\n";
+}
+
+int count_of (const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto at = text.find (part); at != std::string::npos; at = text.find (part, at + part.size()))
+        ++n;
+    return n;
+}
+
+/** A server of its own for every test; reports go out through a client made for it. */
+class Reporter : public ::testing::Test
+{
+protected:
+    virtual ReportServer::Options server_options() const { return {}; }
+
+    void SetUp() override
+    {
+        server = std::make_unique<ReportServer> (server_options());
+        ASSERT_TRUE (server->problem().isEmpty()) << server->problem();
+        client = server->make_client();
+    }
+
+    void TearDown() override
+    {
+        if (server != nullptr)
+            server->release();
+
+        Raven_juce::finish_pending_reports();
+        vq::Logger::getInstance()->set_raven (nullptr);
+    }
+
+    std::vector<juce::var> wait_for_events (size_t n)
+    {
+        EXPECT_TRUE (server->wait_for_requests (n)) << "the server did not receive " << n << " requests";
+        std::vector<juce::var> events;
+        for (const auto& r : server->requests())
+            events.push_back (quorvane_test::event_of (r));
+        return events;
+    }
+
+    std::unique_ptr<ReportServer> server;
+    std::unique_ptr<Raven_juce> client;
+};
+
+//==============================================================================
+TEST_F (Reporter, PostsOneLineJsonCompressedAndEncoded)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+
+    // A what() text with a quote, a line break and a non-ASCII character (UTF-8).
+    const std::runtime_error problem ("disk \"D:\" gone\nfor good \xc3\xbc");
+    client->captureException (problem);
+    client->captureException (problem);
+
+    ASSERT_TRUE (server->wait_for_requests (2));
+    Raven_juce::finish_pending_reports();
+    const auto requests = server->requests();
+    ASSERT_EQ (requests.size(), 2u);
+
+    const auto log_text = vq::Logger::get_log_file().loadFileAsString();
+    const auto what = juce::String::fromUTF8 (problem.what());
+    const juce::String type = typeid (std::runtime_error).name();
+    juce::StringArray event_ids;
+
+    for (const auto& request : requests)
+    {
+        SCOPED_TRACE (request.path.toStdString());
+
+        EXPECT_EQ (request.method, "POST");
+        EXPECT_EQ (request.path, "/api/16/store/");
+        EXPECT_EQ (request.header ("X-Sentry-Auth"),
+                   juce::String ("Sentry sentry_version=5, sentry_timestamp=5058341942, sentry_key=")
+                       + quorvane_test::test_public_key + ", sentry_client=raven-juce/1.0");
+        EXPECT_EQ (request.header ("User-Agent"), "raven-juce");
+        // Without an origin setting the line is "Origin: " alone, which the
+        // HTTP library leaves out.
+        const juce::String origin (quorvane_build::crash_origin_url);
+        EXPECT_EQ (request.has_header ("Origin"), origin.isNotEmpty());
+        EXPECT_EQ (request.header ("Origin"), origin);
+
+        // zlib format: deflate with a 32 KiB window (0x78), level 9 (0xDA).
+        juce::MemoryOutputStream compressed;
+        ASSERT_TRUE (juce::Base64::convertFromBase64 (compressed, request.body.toString()));
+        ASSERT_GE (compressed.getDataSize(), 2u);
+        EXPECT_EQ (static_cast<const uint8_t*> (compressed.getData())[0], 0x78);
+        EXPECT_EQ (static_cast<const uint8_t*> (compressed.getData())[1], 0xda);
+
+        const auto text = quorvane_test::decode_event_body (request.body);
+        ASSERT_TRUE (text.isNotEmpty()) << "the body is not base64 of a complete zlib stream";
+
+        // One line of printable ASCII, exactly as the framework writes that event.
+        for (auto c : text)
+            ASSERT_TRUE (c >= 32 && c < 127) << "character " << (int) c << " in " << text;
+
+        const auto event = juce::JSON::parse (text);
+        EXPECT_EQ (juce::JSON::toString (event, true), text);
+        EXPECT_TRUE (text.contains ("\\u00fc"));
+
+        EXPECT_EQ (keys_of (event), with (event_keys, { "extra", "exception" }));
+        EXPECT_TRUE (matches (event["event_id"], "[0-9a-f]{32}")) << event["event_id"].toString();
+        event_ids.addIfNotAlreadyThere (event["event_id"]);
+        EXPECT_EQ (event["message"].toString(), type + " : " + what);
+        EXPECT_EQ (event["level"].toString(), "fatal");
+        EXPECT_EQ (event["logger"].toString(), "raven-juce");
+        EXPECT_EQ (event["project_name"].toString(), "Quorvane");
+
+        // The frames are those of the reporting thread; its back-trace ends with
+        // a line break, so the last frame and the culprit are empty.
+        const auto* frames = event["stacktrace"]["frames"].getArray();
+        ASSERT_NE (frames, nullptr);
+        ASSERT_GE (frames->size(), 2);
+        EXPECT_EQ (keys_of (event["stacktrace"]), juce::StringArray ("frames"));
+        bool names_the_test_run = false;
+        for (const auto& frame : *frames)
+        {
+            EXPECT_EQ (keys_of (frame), frame_keys);
+            EXPECT_EQ (frame["abs_path"].toString(), "");
+            EXPECT_EQ (frame["filename"].toString(), "");
+            EXPECT_TRUE (frame["vars"].isObject());
+            EXPECT_TRUE (keys_of (frame["vars"]).isEmpty());
+            // The test framework's frames lie below the test's call on this
+            // thread only (the sender thread's stack has none of them).
+            names_the_test_run = names_the_test_run || frame["function"].toString().contains ("testing4Test3RunEv");
+        }
+        EXPECT_TRUE (names_the_test_run) << "not the reporting thread's frames: " << json (event["stacktrace"]);
+        EXPECT_EQ (frames->getLast()["function"].toString(), "");
+        EXPECT_EQ (event["culprit"].toString(), "");
+
+        const auto& tags = event["tags"];
+        using OS = juce::SystemStats;
+        EXPECT_EQ (keys_of (tags), tag_keys);
+        EXPECT_EQ (tags["version"].toString(), "1.4.498");
+        EXPECT_EQ (tags["juce_version"].toString(), OS::getJUCEVersion());
+        EXPECT_TRUE (matches (tags["cpu_speed"], "[0-9]+ MHz")) << tags["cpu_speed"].toString();
+        EXPECT_EQ (tags["cpu_vendor"].toString(), OS::getCpuVendor());
+        EXPECT_EQ (tags["memory_size"].toString(), juce::String (OS::getMemorySizeInMegabytes()) + " MB");
+        EXPECT_TRUE (tags["num_cpus"].isInt() || tags["num_cpus"].isInt64());
+        EXPECT_EQ ((int) tags["num_cpus"], OS::getNumCpus());
+        EXPECT_EQ (tags["os_name"].toString(), OS::getOperatingSystemName());
+        EXPECT_EQ (tags["os_type"].toString(), "Linux");
+        EXPECT_EQ (tags["platform"].toString(), "Linux");
+        EXPECT_EQ ((int) tags["page_size"], OS::getPageSize());
+        EXPECT_EQ (tags["word_bits"].toString(), "64");
+        EXPECT_EQ (tags["build_configuration"].toString(), "RELEASE");
+        EXPECT_EQ (tags["branch"].toString(), "master");
+        EXPECT_TRUE (matches (tags["commit"], "[0-9a-f]{40}")) << tags["commit"].toString();
+        EXPECT_EQ (tags["commit"].toString(), quorvane_build::commit);
+        EXPECT_TRUE (matches (tags["build_date"], "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}"))
+            << tags["build_date"].toString();
+        EXPECT_EQ (tags["commit_message"].toString(), quorvane_build::commit_message);
+
+        const auto& user = event["user"];
+        EXPECT_EQ (keys_of (user), user_keys);
+        EXPECT_EQ (user["computer_name"].toString(), OS::getComputerName());
+        EXPECT_EQ (user["device_description"].toString(), OS::getDeviceDescription());
+        EXPECT_EQ (user["display_language"].toString(), OS::getDisplayLanguage());
+        EXPECT_EQ (user["full_user_name"].toString(), OS::getFullUserName());
+        EXPECT_EQ (user["logon_name"].toString(), OS::getLogonName());
+        EXPECT_EQ (user["user_language"].toString(), OS::getUserLanguage().isNotEmpty() ? OS::getUserLanguage() : "en");
+        EXPECT_EQ (user["user_region"].toString(), OS::getUserRegion().isNotEmpty() ? OS::getUserRegion() : "US");
+
+        EXPECT_EQ (keys_of (event["extra"]), juce::StringArray ("log"));
+        EXPECT_EQ (event["extra"]["log"].toString(), log_text);
+        EXPECT_TRUE (log_text.contains ("Logging to:"));
+
+        EXPECT_EQ (keys_of (event["exception"]), juce::StringArray ("values"));
+        const auto* values = event["exception"]["values"].getArray();
+        ASSERT_NE (values, nullptr);
+        ASSERT_EQ (values->size(), 1);
+        EXPECT_EQ (keys_of ((*values)[0]), juce::StringArray ({ "type", "value", "stacktrace" }));
+        EXPECT_EQ ((*values)[0]["type"].toString(), type);
+        EXPECT_EQ ((*values)[0]["value"].toString(), what);
+        EXPECT_EQ (json ((*values)[0]["stacktrace"]), json (event["stacktrace"]));
+    }
+
+    EXPECT_EQ (event_ids.size(), 2) << "two events share an event_id";
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 2) << out.text();
+}
+
+//==============================================================================
+// "extra" goes with a log file that exists, "exception" with an exception.
+enum class LogState { file_logger, no_file_logger, file_missing };
+
+struct PartsCase
+{
+    const char* name;
+    LogState log;
+    bool with_exception;
+    juce::StringArray expected_keys;
+};
+
+void PrintTo (const PartsCase& c, std::ostream* os) { *os << c.name; }
+
+class EventParts : public Reporter, public ::testing::WithParamInterface<PartsCase> {};
+
+TEST_P (EventParts, ExtraAndExceptionOnlyWhenThere)
+{
+    const auto& c = GetParam();
+
+    if (c.log == LogState::no_file_logger)
+        juce::Logger::setCurrentLogger (nullptr);
+    if (c.log == LogState::file_missing)
+        ASSERT_TRUE (vq::Logger::get_log_file().deleteFile());
+
+    const std::logic_error problem ("broken");
+    client->captureMessageInternal ("a plain message", c.with_exception ? &problem : nullptr, Raven_juce::warning);
+
+    const auto events = wait_for_events (1);
+    Raven_juce::finish_pending_reports();
+    juce::Logger::setCurrentLogger (vq::Logger::getInstance()->get_file_logger());
+    ASSERT_EQ (events.size(), 1u);
+
+    EXPECT_EQ (keys_of (events[0]), c.expected_keys);
+    EXPECT_EQ (events[0]["message"].toString(), "a plain message");
+    EXPECT_EQ (events[0]["level"].toString(), "warning");
+
+    if (c.with_exception)
+        EXPECT_EQ (events[0]["exception"]["values"][0]["value"].toString(), "broken");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, EventParts, ::testing::Values (
+    PartsCase { "file_logger_without_exception", LogState::file_logger, false, with (event_keys, { "extra" }) },
+    PartsCase { "no_file_logger_with_exception", LogState::no_file_logger, true, with (event_keys, { "exception" }) },
+    PartsCase { "log_file_missing", LogState::file_missing, false, event_keys }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Every answer, an error status too, is printed as "<status>:<body>".
+struct AnswerCase
+{
+    const char* name;
+    int status;
+    const char* body;
+};
+
+void PrintTo (const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class Answers : public Reporter, public ::testing::WithParamInterface<AnswerCase>
+{
+protected:
+    ReportServer::Options server_options() const override
+    {
+        ReportServer::Options o;
+        o.status = GetParam().status;
+        o.body = GetParam().body;
+        return o;
+    }
+};
+
+TEST_P (Answers, StatusAndBodyGoToStandardOutput)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+
+    client->captureMessageInternal ("m", nullptr, Raven_juce::fatal);
+    ASSERT_TRUE (server->wait_for_requests (1));
+    Raven_juce::finish_pending_reports();
+
+    EXPECT_EQ (out.text(), answer_line (GetParam().status, GetParam().body));
+    EXPECT_EQ (err.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, Answers, ::testing::Values (
+    AnswerCase { "ok", 200, "{\"id\":\"4f1c\"}" },
+    AnswerCase { "forbidden", 403, "invalid api key" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (ReporterWithoutServer, SaysItFailedToSend)
+{
+    for (const auto& host : { "127.0.0.1:" + std::to_string (quorvane_test::unused_port()), std::string() })
+    {
+        SCOPED_TRACE ("host '" + host + "'");
+        StreamCapture out (StreamCapture::Stream::out);
+        StreamCapture err (StreamCapture::Stream::err);
+
+        Raven_juce client (quorvane_test::test_public_key, host, "16");
+        client.captureMessageInternal ("m", nullptr, Raven_juce::fatal);
+        Raven_juce::finish_pending_reports();
+
+        EXPECT_EQ (err.text(), "failed to send error report.\n");
+        EXPECT_EQ (out.text(), "");
+    }
+}
+
+TEST (ReporterSettings, StoreUrl)
+{
+    for (const auto* host : { "sentry.example.com", "127.0.0.1:8443" })
+        EXPECT_EQ (Raven_juce (quorvane_test::test_public_key, host, "16").getStoreUrl(),
+                   "https://" + std::string (host) + "/api/16/store/");
+}
+
+//==============================================================================
+void fail_an_assertion()
+{
+    VQ_ASSERT (1 + 1 == 3);
+}
+
+TEST_F (Reporter, FailedAssertionEvent)
+{
+    server->point_reporter_here();
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    fail_an_assertion();
+
+    const auto events = wait_for_events (1);
+    ASSERT_EQ (events.size(), 1u);
+
+    const auto text = quorvane_test::text_of_report (err.text(), "**** FAILED ASSERTION ****");
+    ASSERT_TRUE (text.startsWith ("expression:1 + 1 == 3\n")) << err.text();
+
+    const juce::String type = typeid (vq::failed_assertion).name();
+    EXPECT_EQ (events[0]["message"].toString(), type + " : " + text);
+    EXPECT_EQ (events[0]["level"].toString(), "fatal");
+    EXPECT_EQ (events[0]["exception"]["values"][0]["type"].toString(), type);
+    EXPECT_EQ (events[0]["exception"]["values"][0]["value"].toString(), text);
+}
+
+TEST_F (Reporter, InvalidLevelIsReportedOnTheReportingThread)
+{
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    client->captureMessageInternal ("m", nullptr, static_cast<Raven_juce::Level> (9));
+
+    // Already there when the call returns: the sender raises no reports.
+    EXPECT_NE (err.text().find ("\nfunction: level_to_string\n"), std::string::npos) << err.text();
+
+    const auto events = wait_for_events (1);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0]["level"].toString(), "INVALID LEVEL");
+}
+
+//==============================================================================
+struct StackCase
+{
+    const char* name;
+    const char* backtrace;
+    juce::StringArray functions;
+    const char* culprit;
+};
+
+void PrintTo (const StackCase& c, std::ostream* os) { *os << c.name; }
+
+class Stack : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P (Stack, FramesAndCulprit)
+{
+    const auto& c = GetParam();
+    const auto stack = Raven_juce::make_stack (Raven_juce::split_backtrace (c.backtrace));
+
+    EXPECT_EQ (keys_of (stack.first), juce::StringArray ("frames"));
+    const auto* frames = stack.first["frames"].getArray();
+    ASSERT_NE (frames, nullptr);
+
+    juce::StringArray functions;
+    for (const auto& frame : *frames)
+    {
+        EXPECT_EQ (keys_of (frame), frame_keys);
+        EXPECT_EQ (frame["abs_path"].toString(), "");
+        EXPECT_EQ (frame["filename"].toString(), "");
+        EXPECT_TRUE (frame["vars"].isObject() && keys_of (frame["vars"]).isEmpty());
+        functions.add (frame["function"]);
+    }
+
+    EXPECT_EQ (functions, c.functions);
+    EXPECT_EQ (stack.second, c.culprit);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, Stack, ::testing::Values (
+    StackCase { "empty", "", juce::StringArray ("<empty-callstack>"), "<empty-callstack>" },
+    StackCase { "three_lines_with_crlf", "0 a\r\n1 b\r\n2 c\r\n", juce::StringArray ({ "0 a", "1 b", "2 c", "" }), "" },
+    StackCase { "three_lines_with_lf", "0 a\n1 b\n2 c\n", juce::StringArray ({ "0 a", "1 b", "2 c", "" }), "" },
+    StackCase { "no_final_break", "0 a\r\n1 b", juce::StringArray ({ "0 a", "1 b" }), "1 b" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StackOfThisThread, EndsWithAnEmptyFrame)
+{
+    const auto stack = Raven_juce::getStacktrace();
+    const auto* frames = stack.first["frames"].getArray();
+    ASSERT_NE (frames, nullptr);
+    ASSERT_GE (frames->size(), 2);
+    EXPECT_EQ (frames->getLast()["function"].toString(), "");
+    EXPECT_EQ (stack.second, "");
+}
+
+//==============================================================================
+TEST (Level, Words)
+{
+    const std::pair<Raven_juce::Level, const char*> words[] {
+        { Raven_juce::debug, "debug" }, { Raven_juce::info, "info" }, { Raven_juce::warning, "warning" },
+        { Raven_juce::error, "error" }, { Raven_juce::fatal, "fatal" }
+    };
+
+    StreamCapture err (StreamCapture::Stream::err);
+
+    for (const auto& [level, word] : words)
+        EXPECT_EQ (Raven_juce::level_to_string (level), word);
+
+    EXPECT_EQ (err.text(), "");
+}
+
+TEST (Level, InvalidIsReported)
+{
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    EXPECT_EQ (Raven_juce::level_to_string (static_cast<Raven_juce::Level> (7)), "INVALID LEVEL");
+
+    EXPECT_EQ (err.text().rfind ("**** FAILED ASSERTION ****expression:false\nfile: ", 0), 0u) << err.text();
+    EXPECT_NE (err.text().find ("\nfunction: level_to_string\n"), std::string::npos) << err.text();
+}
+
+TEST (Base64, StandardAlphabetWithPadding)
+{
+    const std::pair<const char*, const char*> vectors[] {
+        { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" }, { "foob", "Zm9vYg==" },
+        { "fooba", "Zm9vYmE=" }, { "foobar", "Zm9vYmFy" }, { "\xfb\xff\xbf", "+/+/" }
+    };
+
+    for (const auto& [data, encoded] : vectors)
+        EXPECT_EQ (Raven_juce::base64_encode (juce::MemoryBlock (data, std::strlen (data))), encoded) << data;
+
+    // Long inputs stay on one line.
+    EXPECT_FALSE (Raven_juce::base64_encode (juce::MemoryBlock (4096, true)).containsAnyOf ("\r\n"));
+}
+
+//==============================================================================
+// The first request is held until the test lets it go (at most a few seconds,
+// well inside the client's own time-out).
+class HeldReporter : public Reporter
+{
+protected:
+    virtual int hold_ms() const { return 8000; }
+
+    ReportServer::Options server_options() const override
+    {
+        ReportServer::Options o;
+        o.hold_first_ms = hold_ms();
+        return o;
+    }
+
+    /** Queues the first report and waits until the sender is stuck in it. */
+    void hold_the_sender()
+    {
+        client->captureMessageInternal ("report 0", nullptr, Raven_juce::fatal);
+        ASSERT_TRUE (server->wait_for_requests (1));
+    }
+
+    juce::StringArray messages()
+    {
+        juce::StringArray result;
+        for (const auto& r : server->requests())
+            result.add (quorvane_test::event_of (r)["message"].toString());
+        return result;
+    }
+
+    static juce::StringArray numbered (int count)
+    {
+        juce::StringArray result;
+        for (int i = 0; i < count; ++i)
+            result.add ("report " + juce::String (i));
+        return result;
+    }
+};
+
+TEST_F (HeldReporter, ReportingNeverWaitsAndOrderIsKept)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    ASSERT_NO_FATAL_FAILURE (hold_the_sender());
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        client->captureException (std::runtime_error ("report " + std::to_string (i)));
+        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+        // A capture that waited for the network would take the rest of the hold.
+        EXPECT_LT (took, 4000.0) << "capture " << i;
+    }
+
+    // Still one: the sender posts one report after another.
+    EXPECT_EQ (server->requests().size(), 1u);
+
+    server->release();
+    ASSERT_TRUE (server->wait_for_requests (4));
+    Raven_juce::finish_pending_reports();
+
+    const juce::String type = typeid (std::runtime_error).name();
+    juce::StringArray expected ("report 0");
+    for (int i = 1; i <= 3; ++i)
+        expected.add (type + " : report " + juce::String (i));
+    EXPECT_EQ (messages(), expected);
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 4) << out.text();
+}
+
+TEST_F (HeldReporter, QueueBoundDropsAndSaysSo)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    ASSERT_NO_FATAL_FAILURE (hold_the_sender());
+
+    StreamCapture err (StreamCapture::Stream::err);
+    const int bound = (int) Raven_juce::max_queued_reports;
+
+    for (int i = 1; i <= bound; ++i)
+        client->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
+
+    EXPECT_EQ (err.text(), "") << "a report within the bound was dropped";
+
+    client->captureMessageInternal ("one too many", nullptr, Raven_juce::fatal);
+    EXPECT_EQ (err.text(), "too many error reports waiting, this one is dropped.\n");
+
+    server->release();
+    ASSERT_TRUE (server->wait_for_requests ((size_t) bound + 1));
+    Raven_juce::finish_pending_reports();
+
+    EXPECT_EQ (messages(), numbered (bound + 1));
+}
+
+//==============================================================================
+// Deleting the logger finishes the queue first.
+class ShutdownReporter : public HeldReporter
+{
+protected:
+    int hold_ms() const override { return 1500; }
+};
+
+TEST_F (ShutdownReporter, LoggerDestructorSendsWhatIsQueued)
+{
+    server->point_reporter_here();
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    vq::Logger::getInstance()->with_raven ([] (Raven_juce* raven)
+    {
+        for (int i = 0; i < 3; ++i)
+            raven->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
+    });
+
+    vq::Logger::deleteInstance();
+
+    // No waiting here: everything queued has been answered by now.
+    EXPECT_EQ (messages(), numbered (3));
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 3) << out.text();
+    EXPECT_EQ (log.text(), "uninstalling logger\n");
+
+    ASSERT_NE (vq::Logger::getInstance(), nullptr);
+}
+
+//==============================================================================
+// The terminate and crash paths get their report out before the process ends.
+struct CrashCase
+{
+    const char* name;
+    void (*crash)();
+};
+
+void PrintTo (const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashReport : public Reporter, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P (CrashReport, IsSentBeforeTheProcessAborts)
+{
+    const auto child_output = server->folder().getChildFile ("child-stdout.txt");
+    const std::string type = typeid (std::runtime_error).name();
+
+    EXPECT_EXIT (
+        {
+            // The child's answer line proves it waited for the server's reply.
+            std::freopen (child_output.getFullPathName().toRawUTF8(), "w", stdout);
+            server->point_reporter_here();
+            GetParam().crash();
+        },
+        ::testing::KilledBySignal (SIGABRT),
+        "\\*\\*\\*\\* UNHANDLED EXCEPTION \\*\\*\\*\\*type:" + type + "\nwhat: Unknown exception type\\.\n\n"
+        "stack trace: \n\nWe're very sorry.*unhandled c\\+\\+ exception\n");
+
+    const auto events = wait_for_events (1);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0]["message"].toString(), juce::String (type + " : Unknown exception type."));
+    EXPECT_EQ (events[0]["level"].toString(), "fatal");
+    EXPECT_EQ (events[0]["exception"]["values"][0]["value"].toString(), "Unknown exception type.");
+
+    EXPECT_EQ (child_output.loadFileAsString().toStdString(), answer_line (200, ReportServer::Options().body));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CrashReport, ::testing::Values (
+    CrashCase { "terminate", [] { std::terminate(); } },
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
