@@ -2,6 +2,8 @@
 
 #include "Parameters.h"
 #include "Quorvane_analyzer.h"
+#include "UI/PluginEditor.h"
+#include "vq_utils/UI/LookAndFeel.h"
 #include "presets/PresetManager.h"
 
 #include "BuildSettings.h"
@@ -120,8 +122,11 @@ const juce::String QuorvaneAudioProcessor::getName() const
     return "Quorvane";
 }
 
-void QuorvaneAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
+void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    if (auto* editor = get_editor())
+        editor->set_sample_rate (sampleRate);
+
     if (! instance_id.isValid())
     {
         const auto preferred = (int) instance_id_range.convertFrom0to1 (instance_id_param->getValue());
@@ -180,6 +185,15 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
         channel_activity_set::refresh_slot (slot, getTotalNumInputChannels());
     }
+
+    // The one place where the audio thread reaches the user interface: the
+    // editor withdraws itself under this lock before it goes away, and the
+    // audio thread never waits for it.
+    const juce::ScopedTryLock try_lock (getCallbackLock());
+
+    if (try_lock.isLocked())
+        if (auto* editor = get_editor())
+            editor->update_auto_range (n);
 }
 
 double QuorvaneAudioProcessor::getTailLengthSeconds() const
@@ -199,12 +213,18 @@ bool QuorvaneAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return nullptr;
+    juce::Desktop::getInstance().setDefaultLookAndFeel (vq::LookAndFeel::getInstance());
+    return new QuorvaneAudioProcessorEditor (*this);
 }
 
 bool QuorvaneAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
+}
+
+QuorvaneAudioProcessorEditor* QuorvaneAudioProcessor::get_editor() const
+{
+    return dynamic_cast<QuorvaneAudioProcessorEditor*> (getActiveEditor());
 }
 
 int QuorvaneAudioProcessor::getNumPrograms()

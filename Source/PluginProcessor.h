@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class QuorvaneAudioProcessorEditor;
+
 /** The plug-in instance: passes the audio through untouched and feeds up to two
     channels of every block, as left/right or mid/side, into the two analysers of
     its slot in the shared analyser table. */
@@ -43,6 +45,9 @@ public:
     int get_instance_slot() const noexcept { return instance_id.getId(); }
 
     juce::AudioProcessorValueTreeState& get_parameters() noexcept { return parameters; }
+
+    /** The open editor, when it is this product's. */
+    QuorvaneAudioProcessorEditor* get_editor() const;
 
 private:
     void create_parameters();
