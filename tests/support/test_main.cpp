@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+
 namespace
 {
     int ignore_x_errors (Display*, XErrorEvent*) { return 0; }
@@ -14,6 +16,11 @@ int main (int argc, char** argv)
     // render threads, and a window that goes away must not kill the process.
     XInitThreads();
     XSetErrorHandler (ignore_x_errors);
+
+    // Keep Mesa's software driver mapped for the whole process: it is unloaded
+    // when the last context goes, and the leak checker could then no longer
+    // name (and so not tell apart) what the driver itself keeps at exit.
+    dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::GTEST_FLAG (death_test_style) = "threadsafe";
