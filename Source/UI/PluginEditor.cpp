@@ -479,6 +479,25 @@ void QuorvaneAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
         {
             min_db_slider->setValue (analyzer->display_min_db.load(), juce::sendNotificationAsync);
             max_db_slider->setValue (analyzer->display_max_db.load(), juce::sendNotificationAsync);
+
+            // While the range was automatic the tick kept putting it on the
+            // knobs, and a knob that does not move tells nobody: write the
+            // parameters too, or they would keep a range the knobs no longer show.
+            const std::pair<const char*, juce::Slider*> levels[] = { { "minDb", min_db_slider.get() },
+                                                                     { "maxDb", max_db_slider.get() } };
+            for (auto& [id, slider] : levels)
+            {
+                if (auto* parameter = processor.get_parameters().getParameter (id))
+                {
+                    const float target = parameter->convertTo0to1 ((float) slider->getValue());
+                    if (parameter->getValue() != target)
+                    {
+                        parameter->beginChangeGesture();
+                        parameter->setValueNotifyingHost (target);
+                        parameter->endChangeGesture();
+                    }
+                }
+            }
         }
     }
     else if (box == graph_box.get())
