@@ -191,9 +191,8 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // audio thread never waits for it.
     const juce::ScopedTryLock try_lock (getCallbackLock());
 
-    if (try_lock.isLocked())
-        if (auto* editor = get_editor())
-            editor->update_auto_range (n);
+    if (try_lock.isLocked() && audio_thread_editor != nullptr)
+        audio_thread_editor->update_auto_range (n);
 }
 
 double QuorvaneAudioProcessor::getTailLengthSeconds() const

@@ -49,6 +49,13 @@ public:
     /** The open editor, when it is this product's. */
     QuorvaneAudioProcessorEditor* get_editor() const;
 
+    /** The editor that processBlock serves. The editor sets itself once it is
+        complete and clears itself first thing when it goes, both while holding
+        the callback lock; processBlock reads it under a try-lock of that lock.
+        (The framework's active-editor getter can block while an editor is being
+        built, which the audio thread must never do.) */
+    void set_audio_thread_editor (QuorvaneAudioProcessorEditor* editor) noexcept { audio_thread_editor = editor; }
+
 private:
     void create_parameters();
 
@@ -62,6 +69,8 @@ private:
     int current_program = 0;
     juce::AudioBuffer<float> buffer_copy;
     PluginInstanceId instance_id;
+
+    QuorvaneAudioProcessorEditor* audio_thread_editor = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

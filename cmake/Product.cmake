@@ -28,6 +28,7 @@ file(GLOB_RECURSE QUORVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/vq_utils/*.cpp"
     "${CMAKE_SOURCE_DIR}/vq_debugging/*.cpp")
 target_sources(Quorvane PRIVATE ${QUORVANE_SOURCES})
+quorvane_instrument_sources(${QUORVANE_SOURCES})
 
 target_include_directories(Quorvane PUBLIC
     "${CMAKE_SOURCE_DIR}"

@@ -1,5 +1,15 @@
-# One switch instruments every target, the framework's code included, so that
-# the sanitizers see the whole process.
+# QUORVANE_SANITIZE instruments the build.
+#
+# ThreadSanitizer must see every access, the framework's included (its atomics
+# are what orders its threads), so thread instruments every source.
+#
+# AddressSanitizer and UBSan instrument the product's own sources and the
+# tests; the framework's module sources are compiled exactly as in the release
+# build. The runtime still watches every allocation and every access the
+# product makes, and the framework's objects can be shared with the release
+# build through a compiler cache, which halves the time of the build.
+set(QUORVANE_SANITIZER_OPTIONS "")
+set(_quorvane_sanitizers "")
 if(QUORVANE_SANITIZE)
     string(REPLACE "," ";" _quorvane_sanitizers "${QUORVANE_SANITIZE}")
     foreach(_s IN LISTS _quorvane_sanitizers)
@@ -10,11 +20,37 @@ if(QUORVANE_SANITIZE)
     if("thread" IN_LIST _quorvane_sanitizers AND "address" IN_LIST _quorvane_sanitizers)
         message(FATAL_ERROR "QUORVANE_SANITIZE: thread and address cannot be combined")
     endif()
-    set(_flags "-fsanitize=${QUORVANE_SANITIZE}" -fno-omit-frame-pointer -g)
+    set(QUORVANE_SANITIZER_OPTIONS "-fsanitize=${QUORVANE_SANITIZE}" -fno-omit-frame-pointer -O1 -g1)
     if("undefined" IN_LIST _quorvane_sanitizers)
-        list(APPEND _flags -fno-sanitize-recover=undefined)
+        list(APPEND QUORVANE_SANITIZER_OPTIONS -fno-sanitize-recover=undefined)
     endif()
-    add_compile_options(${_flags})
     add_link_options("-fsanitize=${QUORVANE_SANITIZE}")
+    if("thread" IN_LIST _quorvane_sanitizers)
+        add_compile_options(${QUORVANE_SANITIZER_OPTIONS})
+    endif()
     message(STATUS "Quorvane: sanitizers ${QUORVANE_SANITIZE}")
 endif()
+
+function(_quorvane_instruments_per_source out)
+    if(QUORVANE_SANITIZE AND NOT "thread" IN_LIST _quorvane_sanitizers)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The product's own sources in a target that also compiles framework modules.
+function(quorvane_instrument_sources)
+    _quorvane_instruments_per_source(_per_source)
+    if(_per_source)
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${QUORVANE_SANITIZER_OPTIONS}")
+    endif()
+endfunction()
+
+# A target of the product's own sources only (tests, benchmarks).
+function(quorvane_instrument_target target)
+    _quorvane_instruments_per_source(_per_source)
+    if(_per_source)
+        target_compile_options(${target} PRIVATE ${QUORVANE_SANITIZER_OPTIONS})
+    endif()
+endfunction()

@@ -224,6 +224,7 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     // First of all: from here on the audio thread cannot reach this editor.
     {
         const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.set_audio_thread_editor (nullptr);
         processor.editorBeingDeleted (this);
     }
 
@@ -366,6 +367,12 @@ void QuorvaneAudioProcessorEditor::handleAsyncUpdate()
     };
     for (auto& [id, box] : boxes)
         combo_box_attachments.add (new juce::AudioProcessorValueTreeState::ComboBoxAttachment (parameters, id, *box));
+
+    // The editor is complete and bound: from here on the audio thread may
+    // reach it. (Not from the constructor, which the framework runs while
+    // holding its own editor lock.)
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    processor.set_audio_thread_editor (this);
 }
 
 void QuorvaneAudioProcessorEditor::timerCallback()
