@@ -2,6 +2,7 @@
 
 #include "vq_utils/AppProperties.h"
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -66,7 +67,42 @@ namespace
         return cache;
     }
 
-    thread_local bool on_audio_thread = false;
+    // The host audio threads that processBlock has seen. Not thread-local
+    // storage: in a module loaded at run time a thread's first touch of a
+    // thread-local allocates, and an audio thread must not. A full set gives
+    // up its oldest entries; a thread that lost its entry is back in it with
+    // its next block.
+    class AudioThreadSet
+    {
+    public:
+        constexpr AudioThreadSet() noexcept = default;
+
+        bool contains (juce::Thread::ThreadID id) const noexcept
+        {
+            for (const auto& entry : ids)
+                if (entry.load (std::memory_order_relaxed) == id)
+                    return true;
+
+            return false;
+        }
+
+        void add (juce::Thread::ThreadID id) noexcept
+        {
+            if (! contains (id))
+                ids[next.fetch_add (1, std::memory_order_relaxed) % ids.size()].store (id, std::memory_order_relaxed);
+        }
+
+    private:
+        std::array<std::atomic<juce::Thread::ThreadID>, 64> ids {};
+        std::atomic<std::size_t> next { 0 };
+    };
+
+    AudioThreadSet audio_threads;
+
+    bool on_audio_thread() noexcept
+    {
+        return audio_threads.contains (juce::Thread::getCurrentThreadId());
+    }
 
     //==============================================================================
     juce::File presets_below (const juce::String& root)
@@ -192,7 +228,7 @@ juce::StringArray PresetManager::list_presets()
     auto& cache = list_cache();
 
     // A host's audio thread must not wait for a scan, nor do one.
-    if (on_audio_thread)
+    if (on_audio_thread())
         return cache.preset_list_cache.read();
 
     const std::lock_guard<std::mutex> guard (cache.lock);
@@ -318,7 +354,10 @@ std::pair<juce::PopupMenu, bool> PresetManager::build_menu_level (const PresetMe
 //==============================================================================
 void PresetManager::mark_current_thread_as_audio_thread() noexcept
 {
-    on_audio_thread = true;
+    // A host that processes on the message thread (an offline render, say)
+    // must not leave that thread without fresh lists.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        audio_threads.add (juce::Thread::getCurrentThreadId());
 }
 
 void PresetManager::set_clock_for_testing (std::function<juce::int64()> clock)

@@ -61,9 +61,9 @@ public:
     /** The menu of a node's children, and whether anything was added to it. */
     static std::pair<juce::PopupMenu, bool> build_menu_level (const PresetMenuNode& node);
 
-    /** Marks the calling thread as a host audio thread for the rest of its life:
-        list_presets there neither scans nor waits. The processor calls it at the
-        start of every block. */
+    /** Marks the calling thread as a host audio thread: list_presets there
+        neither scans nor waits. The message thread is never marked. The
+        processor calls it at the start of every block. */
     static void mark_current_thread_as_audio_thread() noexcept;
 
     /** Test support only: the clock of the list cache in milliseconds; nullptr

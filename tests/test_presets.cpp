@@ -422,6 +422,20 @@ TEST_F (PresetStore, AudioThreadGetsTheLastListWithoutScanningOrWaiting)
     EXPECT_EQ (list_on_audio_thread().get(), strings ({ "A", "B" }));
 }
 
+TEST_F (PresetStore, BlocksProcessedOnTheMessageThreadLeaveItScanning)
+{
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+
+    put (factory(), "A.preset");
+    ASSERT_EQ (presets().list_presets(), strings ({ "A" }));
+
+    PresetManager::mark_current_thread_as_audio_thread();
+    put (user(), "B.preset");
+    now += 5000;
+
+    EXPECT_EQ (presets().list_presets(), strings ({ "A", "B" }));
+}
+
 TEST_F (PresetStore, EveryCallerGetsACompleteList)
 {
     juce::StringArray expected;
