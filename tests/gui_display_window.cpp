@@ -195,6 +195,19 @@ TEST_F (DisplayWindow, AContextWithoutAnOpenGl3FunctionGetsNoGraphics)
     EXPECT_FALSE (Access::has_graphics (*display));
 }
 
+TEST_F (DisplayWindow, ADriverWithoutOpenGl3GetsNoGraphics)
+{
+    // The driver offers 2.1 at most: the 3.2 request fails, the framework makes
+    // a legacy context, and the lookup still answers every name.
+    ::setenv ("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    show();
+
+    EXPECT_TRUE (pump_until ([&] { return ! display->gl_supported; }, generous_ms));
+    pump_messages (200);
+    EXPECT_FALSE (Access::has_graphics (*display));
+    ::unsetenv ("MESA_GL_VERSION_OVERRIDE");
+}
+
 TEST_F (DisplayWindow, TheRealMouseBringsUpTheReadOut)
 {
     show();

@@ -3,6 +3,7 @@
 // reach all sixteen shared analysers, and a stored state reaching the display.
 
 #include "support/DisplayTestAccess.h"
+#include "support/DisplayTestSupport.h"
 #include "support/EditorTestSupport.h"
 #include "support/ProcessorFixtures.h"
 #include "support/TestSupport.h"
@@ -166,8 +167,11 @@ TEST_F (EditorBehaviour, SwitchingToManualKeepsTheAutomaticRangeAsTheManualOne)
     EXPECT_NEAR (value_of (*processor, "minDb"), -192.0f, 1e-2);
     EXPECT_NEAR (value_of (*processor, "maxDb"), -12.0f, 1e-2);
 
-    Access::range_box (*editor).setSelectedItemIndex (0, juce::sendNotificationSync);
-    EXPECT_FALSE (display().auto_range.load());
+    // The user's click.
+    auto& range_box = Access::range_box (*editor);
+    range_box.mouseDown (quorvane_test::make_mouse_event (range_box));
+    EXPECT_TRUE (pump_until ([&] { return ! display().auto_range.load(); }));
+    EXPECT_EQ (range_box.getSelectedItemIndex(), 0);
 
     EXPECT_TRUE (pump_until ([&] { return std::abs (value_of (*processor, "minDb") + 150.0f) < 1e-2f
                                           && std::abs (value_of (*processor, "maxDb") + 30.0f) < 1e-2f; }))
@@ -187,6 +191,29 @@ TEST_F (EditorBehaviour, SwitchingToManualKeepsTheAutomaticRangeAsTheManualOne)
     EXPECT_NEAR (value_of (*processor, "minDb"), -150.0f, 1e-2);
     EXPECT_NEAR (value_of (*processor, "maxDb"), -30.0f, 1e-2);
     EXPECT_EQ (value_of (*processor, "range"), 1.0f);
+}
+
+TEST_F (EditorBehaviour, ManualFromTheParameterShowsTheStoredLevels)
+{
+    ASSERT_EQ (Access::range_box (*editor).getSelectedItemIndex(), 1);
+
+    display().display_min_db = -150.0f;
+    display().display_max_db = -30.0f;
+    editor->timerCallback();
+
+    // A state, a program or the host sets "range" to manual; the levels it
+    // brings equal the stored ones, so only "range" changes.
+    set_value (*processor, "range", 0.0f);
+    pump_messages (100);
+
+    EXPECT_EQ (Access::range_box (*editor).getSelectedItemIndex(), 0);
+    EXPECT_FALSE (display().auto_range.load());
+    EXPECT_NEAR (value_of (*processor, "minDb"), -192.0f, 1e-2) << "the stored level was overwritten";
+    EXPECT_NEAR (value_of (*processor, "maxDb"), -12.0f, 1e-2) << "the stored level was overwritten";
+    EXPECT_NEAR (display().display_min_db.load(), -192.0f, 1e-2);
+    EXPECT_NEAR (display().display_max_db.load(), -12.0f, 1e-2);
+    EXPECT_NEAR (Access::min_db_slider (*editor).getValue(), -192.0, 1e-2);
+    EXPECT_NEAR (Access::max_db_slider (*editor).getValue(), -12.0, 1e-2);
 }
 
 //==============================================================================

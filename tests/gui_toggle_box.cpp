@@ -172,6 +172,7 @@ TEST (ToggleBox, AClickStepsToTheNextItemAndListenersHearOfItLater)
                                       juce::ModifierKeys (mods), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box, &box,
                                       juce::Time::getCurrentTime(), { 5.0f, 5.0f }, juce::Time::getCurrentTime(), 1, false);
         box.mouseDown (event);
+        box.mouseUp (event); // the framework's box opens its menu from here
 
         EXPECT_EQ (box.getSelectedItemIndex(), c.expected_index);
         EXPECT_FALSE (box.isPopupActive());

@@ -577,6 +577,26 @@ TEST_F (HeldReporter, QueueBoundDropsAndSaysSo)
     EXPECT_EQ (messages(), numbered (bound + 1));
 }
 
+TEST_F (HeldReporter, QueuedReportKeepsTheLogOfItsMomentWhenTheLoggerGoesMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE (hold_the_sender());
+
+    juce::Logger::writeToLog ("the line before the report");
+    client->captureMessageInternal ("report 1", nullptr, Raven_juce::fatal);
+
+    // The logger goes while the report still waits for the sender.
+    juce::Logger::setCurrentLogger (nullptr);
+
+    server->release();
+    const auto events = wait_for_events (2);
+    Raven_juce::finish_pending_reports();
+    juce::Logger::setCurrentLogger (vq::Logger::getInstance()->get_file_logger());
+
+    ASSERT_EQ (events.size(), 2u);
+    EXPECT_EQ (events[1]["message"].toString(), "report 1");
+    EXPECT_TRUE (events[1]["extra"]["log"].toString().contains ("the line before the report"));
+}
+
 //==============================================================================
 // Deleting the logger finishes the queue first.
 class ShutdownReporter : public HeldReporter

@@ -134,8 +134,13 @@ Logger::~Logger()
 
     Raven_juce::finish_pending_reports();
 
-    juce::Logger::setCurrentLogger (nullptr);
-    file_logger.reset();
+    // Under the reporter's lock: a report made meanwhile on another thread
+    // reads the current logger while it queues its event.
+    {
+        const juce::ScopedLock sl (raven_lock);
+        juce::Logger::setCurrentLogger (nullptr);
+        file_logger.reset();
+    }
     installed = false;
 
     clearSingletonInstance();
@@ -165,7 +170,10 @@ void Logger::install()
                                                       juce::String ("================") + product_name + "================",
                                                       128 * 1024);
 
-    juce::Logger::setCurrentLogger (file_logger.get());
+    {
+        const juce::ScopedLock sl (raven_lock); // see the destructor
+        juce::Logger::setCurrentLogger (file_logger.get());
+    }
     juce::Logger::writeToLog ("Logging to:" + log_file.getFullPathName());
 
     installed = true;

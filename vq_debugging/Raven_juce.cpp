@@ -27,6 +27,7 @@ namespace
         juce::StringArray stack_lines;
         juce::String level;
         std::string public_key, host, project_id;
+        juce::File log_file; // empty without a file logger
     };
 
     juce::var make_object()
@@ -104,18 +105,13 @@ namespace
     }
 
     /** The whole log file, when the framework logs to a file that exists. */
-    juce::var make_extra()
+    juce::var make_extra (const juce::File& log_file)
     {
-        if (auto* file_logger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
+        if (log_file.existsAsFile())
         {
-            const auto& file = file_logger->getLogFile();
-
-            if (file.existsAsFile())
-            {
-                auto extra = make_object();
-                object_of (extra).setProperty ("log", file.loadFileAsString());
-                return extra;
-            }
+            auto extra = make_object();
+            object_of (extra).setProperty ("log", log_file.loadFileAsString());
+            return extra;
         }
 
         return {};
@@ -138,7 +134,7 @@ namespace
         e.setProperty ("stacktrace", stack.first);
         e.setProperty ("user", make_user());
 
-        const auto extra = make_extra();
+        const auto extra = make_extra (report.log_file);
         if (extra.isObject())
             e.setProperty ("extra", extra);
 
@@ -365,6 +361,12 @@ void Raven_juce::captureMessageInternal (const std::string& message, const std::
     report.public_key = public_key;
     report.host = host;
     report.project_id = project_id;
+
+    // Which file the log is in is learnt here, where the reporter is reached
+    // under the logger's lock: the sender runs on while a logger goes, and
+    // must not touch it.
+    if (auto* file_logger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
+        report.log_file = file_logger->getLogFile();
 
     if (exception != nullptr)
     {

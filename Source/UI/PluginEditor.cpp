@@ -472,39 +472,65 @@ void QuorvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     }
 }
 
+void QuorvaneAudioProcessorEditor::keep_shown_range_as_manual()
+{
+    // The range shown last becomes the manual range, and so reaches the
+    // level parameters.
+    min_db_slider->setValue (analyzer->display_min_db.load(), juce::sendNotificationAsync);
+    max_db_slider->setValue (analyzer->display_max_db.load(), juce::sendNotificationAsync);
+
+    // While the range was automatic the tick kept putting it on the knobs, and
+    // a knob that does not move tells nobody: write the parameters too, or they
+    // would keep a range the knobs no longer show.
+    const std::pair<const char*, juce::Slider*> levels[] = { { "minDb", min_db_slider.get() },
+                                                             { "maxDb", max_db_slider.get() } };
+    for (auto& [id, slider] : levels)
+    {
+        if (auto* parameter = processor.get_parameters().getParameter (id))
+        {
+            const float target = parameter->convertTo0to1 ((float) slider->getValue());
+            if (parameter->getValue() != target)
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (target);
+                parameter->endChangeGesture();
+            }
+        }
+    }
+}
+
+void QuorvaneAudioProcessorEditor::show_stored_manual_range()
+{
+    // A state, a program or the host switched to manual: the levels that came
+    // with it are the manual range, not whatever the automatic range showed.
+    auto& parameters = processor.get_parameters();
+    const auto* min_db = parameters.getRawParameterValue ("minDb");
+    const auto* max_db = parameters.getRawParameterValue ("maxDb");
+
+    if (min_db == nullptr || max_db == nullptr)
+        return;
+
+    min_db_slider->setValue (min_db->load(), juce::sendNotificationAsync);
+    max_db_slider->setValue (max_db->load(), juce::sendNotificationAsync);
+    analyzer->set_min_db (min_db->load());
+    analyzer->set_max_db (max_db->load());
+}
+
 void QuorvaneAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 {
     const int k = box->getSelectedItemIndex();
 
     if (box == range_box.get())
     {
+        const bool by_user = range_box->take_user_change();
         analyzer->set_auto_range (k == 1);
 
-        // The range shown last becomes the manual range, and so reaches the
-        // level parameters.
         if (k == 0)
         {
-            min_db_slider->setValue (analyzer->display_min_db.load(), juce::sendNotificationAsync);
-            max_db_slider->setValue (analyzer->display_max_db.load(), juce::sendNotificationAsync);
-
-            // While the range was automatic the tick kept putting it on the
-            // knobs, and a knob that does not move tells nobody: write the
-            // parameters too, or they would keep a range the knobs no longer show.
-            const std::pair<const char*, juce::Slider*> levels[] = { { "minDb", min_db_slider.get() },
-                                                                     { "maxDb", max_db_slider.get() } };
-            for (auto& [id, slider] : levels)
-            {
-                if (auto* parameter = processor.get_parameters().getParameter (id))
-                {
-                    const float target = parameter->convertTo0to1 ((float) slider->getValue());
-                    if (parameter->getValue() != target)
-                    {
-                        parameter->beginChangeGesture();
-                        parameter->setValueNotifyingHost (target);
-                        parameter->endChangeGesture();
-                    }
-                }
-            }
+            if (by_user)
+                keep_shown_range_as_manual();
+            else
+                show_stored_manual_range();
         }
     }
     else if (box == graph_box.get())

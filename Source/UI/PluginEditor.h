@@ -51,6 +51,11 @@ private:
 
     void make_children();
 
+    /** Switching to manual: by the user, the range shown becomes the manual one;
+        otherwise the stored levels are shown. */
+    void keep_shown_range_as_manual();
+    void show_stored_manual_range();
+
     juce::ComponentBoundsConstrainer size_limits;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> slider_attachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> button_attachments;

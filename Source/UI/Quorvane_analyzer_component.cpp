@@ -287,6 +287,17 @@ bool Quorvane_analyzer_component::has_gl3_functions()
     return true;
 }
 
+bool Quorvane_analyzer_component::context_is_gl3()
+{
+    // A context before 3.0 does not know the query: it leaves the value alone
+    // and records an error, which is taken back here.
+    GLint major = 0;
+    glGetIntegerv (GL_MAJOR_VERSION, &major);
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
+
+    return major >= 3;
+}
+
 //==============================================================================
 void Quorvane_analyzer_component::resized()
 {
@@ -367,7 +378,7 @@ void Quorvane_analyzer_component::timerCallback()
 //==============================================================================
 void Quorvane_analyzer_component::newOpenGLContextCreated()
 {
-    const auto supported = has_gl3_functions();
+    const auto supported = context_is_gl3() && has_gl3_functions();
     gl_supported.store (supported, relaxed);
 
     std::unique_ptr<GLGraphics> created;

@@ -67,6 +67,12 @@ public:
     /** Whether the platform's OpenGL lookup finds the ten OpenGL 3 entry points. */
     static bool has_gl3_functions();
 
+    /** Whether the current context is of OpenGL 3 or later. The GLX lookup
+        answers every name with a dispatch stub, whether the driver has the
+        function or not, and the framework falls back to a legacy context when
+        a 3.2 one cannot be made; the context's version is what tells. */
+    static bool context_is_gl3();
+
     /** Frequency text: "866 Hz" / "1.5 kHz" with the unit, "866 " / "1.5 k"
         without. */
     static juce::String format_frequency (float frequency, bool with_unit);

@@ -20,7 +20,19 @@ void ToggleBox::mouseDown (const juce::MouseEvent&)
         return;
 
     const int next = (getSelectedItemIndex() + 1) % n;
+    user_change = true;
     setSelectedId (getItemId (next), juce::sendNotificationAsync);
+}
+
+bool ToggleBox::keyPressed (const juce::KeyPress& key)
+{
+    const int before = getSelectedItemIndex();
+    const bool used = juce::ComboBox::keyPressed (key);
+
+    if (getSelectedItemIndex() != before)
+        user_change = true;
+
+    return used;
 }
 
 double ToggleBox::progress (double now_ms) const
