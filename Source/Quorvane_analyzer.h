@@ -85,17 +85,6 @@ public:
 
     static float y_to_db (float y, float min_db, float max_db, float height);
 
-    /** Averaging factor, 1 to 8: the average's time constant is 100 ms times it. */
-    std::atomic<std::size_t> averaging { 1 };
-    /** Minimum audio time between two transforms, seconds. */
-    std::atomic<float> refresh_interval { 0.04f };
-    /** Rate of the fed audio, Hz. */
-    std::atomic<float> sample_rate { 44100.0f };
-    /** Smoothed level of the quietest averaged bin, dB. */
-    std::atomic<float> auto_floor_db { -192.0f };
-    /** Level of the highest held peak, dB, within -200 .. 40. */
-    std::atomic<float> peak_max_db { -12.0f };
-
 private:
     void decay_average();
     void follow_floor();
@@ -112,9 +101,26 @@ private:
     mutable juce::ReadWriteLock data_lock;
     std::size_t buffer_size = 2048;
 
+public:
+    /** Averaging factor, 1 to 8: the average's time constant is 100 ms times it. */
+    std::atomic<std::size_t> averaging { 1 };
+    /** Minimum audio time between two transforms, seconds. */
+    std::atomic<float> refresh_interval { 0.04f };
+
+private:
     // Touched only by the owning audio thread, so they need no lock.
     float time_since_fft = 0.0f;
     float time_since_tick = 0.0f;
+
+public:
+    /** Rate of the fed audio, Hz. */
+    std::atomic<float> sample_rate { 44100.0f };
+    /** Smoothed level of the quietest averaged bin, dB. */
+    std::atomic<float> auto_floor_db { -192.0f };
+    /** Level of the highest held peak, dB, within -200 .. 40. */
+    std::atomic<float> peak_max_db { -12.0f };
+
+private:
 
     friend struct AnalyzerTestAccess;
 };
