@@ -428,6 +428,27 @@ INSTANTIATE_TEST_SUITE_P (
         Read_out_case { "minus_infinity", [] (auto&) { return juce::Point<int> (300, 14 + area_height); }, -1000.0f, 30.0f, "", "", "-INF dB" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST (DisplayReadOutTexts, OverTheLevelStripReadsBelowTheLowestFrequency)
+{
+    // x = 10 lies 20 pixels left of the drawing area: e < 0, so the reading
+    // falls below the lowest frequency (about 8.2 Hz, note C-2 here).
+    const auto a = axes();
+    const juce::Point<int> p (10, 100);
+
+    const auto e = (double) (p.x - 30) / a.width;
+    const auto f = std::pow ((double) a.lowest_frequency, 1.0 - e) * std::pow (2.0, -e) * std::pow ((double) a.sample_rate, e);
+    ASSERT_LT (f, a.lowest_frequency);
+    ASSERT_GT (f, 1.0);
+
+    const auto n = std::abs (juce::roundToInt (12.0 * std::log (f / 440.0) / std::log (2.0) + 69.0));
+    const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+    const auto texts = Access::read_out_texts (p, a);
+    ASSERT_EQ (texts.size(), 3);
+    EXPECT_EQ (texts[0], juce::String ((int) f) + " Hz");
+    EXPECT_EQ (texts[1], juce::String (names[n % 12]) + juce::String (n / 12 - 2));
+}
+
 class DisplayReadOutBox : public ::testing::Test
 {
 protected:

@@ -94,11 +94,23 @@ TEST_F (DisplayWindow, NotYetOnScreenCountsAsCovered)
 
 TEST_F (DisplayWindow, NeverCoveredKeepsItsFirstPeriodAndDraws)
 {
+    // Every frame drawn with graphics writes one spectrogram row and moves the
+    // row on: the row counts the frames.
+    display->show_spectrogram = true;
     show();
 
     // The display's own timer attaches the context and asks for frames.
     EXPECT_TRUE (wait_for_graphics (true));
-    pump_messages (300);
+
+    int last_row = Access::spectrogram_row (*display);
+    int frames = 0;
+    EXPECT_TRUE (pump_until ([&]
+    {
+        const auto row = Access::spectrogram_row (*display);
+        frames += row != last_row ? 1 : 0;
+        last_row = row;
+        return frames >= 5;
+    }, generous_ms)) << frames << " frames";
 
     EXPECT_EQ (Access::timer_interval (*display), 25);
     EXPECT_TRUE (Access::gl_area (*display).isVisible());
@@ -301,8 +313,14 @@ TEST_F (DisplayWindow, ClosingDetachesTheContextAndDeletesGraphics)
     show();
     ASSERT_TRUE (wait_for_graphics (true));
 
+    // What the destructor does first: the render thread stops and the shader
+    // programs go with their context, before any member of the display does.
+    Access::stop_timer (*display);
+    Access::context (*display).detach();
+    EXPECT_FALSE (Access::context (*display).isAttached());
+    EXPECT_FALSE (Access::has_graphics (*display)) << "graphics outlived the context";
+
     display = nullptr; // must not hang nor touch what is gone
     window = nullptr;
-    SUCCEED();
 }
 } // namespace

@@ -382,8 +382,16 @@ TEST_F (EditorLayoutTest, ChildrenCarryTheirNamesTextsAndFixedSettings)
 TEST_F (EditorLayoutTest, PaintFillsTheGradientTheDisplayAreaAndTheDimmedLogo)
 {
     editor->stopTimer();
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), false, 1.0f);
+    const int w = editor->getWidth();
     const int h = editor->getHeight();
+
+    // The editor's own paint alone: the display (opaque, the same colour)
+    // would cover the area behind it.
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    {
+        juce::Graphics g (image);
+        editor->paint (g);
+    }
 
     // Top of the gradient, and its dark end near the bottom, left of the logo.
     EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), 0xff353535u);
@@ -391,6 +399,14 @@ TEST_F (EditorLayoutTest, PaintFillsTheGradientTheDisplayAreaAndTheDimmedLogo)
     EXPECT_NEAR (bottom.getRed(), 0x24, 2);
     EXPECT_NEAR (bottom.getGreen(), 0x24, 2);
     EXPECT_NEAR (bottom.getBlue(), 0x24, 2);
+
+    // The area behind the display, (8, 48, w - 16, h - 144), corner to corner;
+    // just outside it the gradient shows.
+    for (auto p : { juce::Point<int> (8, 48), juce::Point<int> (w - 9, 48), juce::Point<int> (w / 2, h / 2 - 24),
+                    juce::Point<int> (8, h - 97), juce::Point<int> (w - 9, h - 97) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xff080808u) << p.toString();
+    for (auto p : { juce::Point<int> (7, 48), juce::Point<int> (8, 47), juce::Point<int> (w - 8, 48), juce::Point<int> (8, h - 96) })
+        EXPECT_NE (image.getPixelAt (p.x, p.y).getARGB(), 0xff080808u) << p.toString();
 
     // The logo is grey at 0.4 over the background: its frame lies along the
     // square's edges.

@@ -5,6 +5,28 @@
 namespace
 {
     vq::LookAndFeel& lnf() { return *vq::LookAndFeel::getInstance(); }
+
+    /** Each colour channel applied to f and truncated; alpha kept. */
+    template <typename F>
+    juce::uint32 per_channel (juce::Colour c, F f)
+    {
+        const auto channel = [&] (juce::uint8 v) { return (juce::uint32) (juce::uint8) f ((float) v); };
+        return ((juce::uint32) c.getAlpha() << 24) | (channel (c.getRed()) << 16) | (channel (c.getGreen()) << 8) | channel (c.getBlue());
+    }
+
+    /** Brightened by amount: each channel c becomes 255 - (255 - c) / (1 + amount). */
+    juce::uint32 brightened (juce::Colour c, float amount)
+    {
+        return per_channel (c, [=] (float v) { return 255.0f - (255.0f - v) / (1.0f + amount); });
+    }
+
+    /** Darkened by amount: each channel c becomes c / (1 + amount). */
+    juce::uint32 darkened (juce::Colour c, float amount)
+    {
+        return per_channel (c, [=] (float v) { return v / (1.0f + amount); });
+    }
+
+    juce::uint32 with_alpha (juce::Colour c, juce::uint8 alpha) { return ((juce::uint32) alpha << 24) | (c.getARGB() & 0xffffffu); }
 }
 
 TEST (LookAndFeel, EveryTypefaceButTheMonospacedOneIsTheCompiledInFont)
@@ -65,21 +87,70 @@ TEST (LookAndFeel, TheButtonFontIsSixTenthsOfTheHeightUpTo22)
 
 TEST (LookAndFeel, ColoursOfTheTableAndTheDarkSchemeElsewhere)
 {
+    using Lnf = vq::LookAndFeel;
+    using Lasso = juce::LassoComponent<juce::Component>;
+    const auto black = juce::Colour (0xff000000);
+    const auto white = juce::Colour (0xffffffff);
+    const auto light_blue = juce::Colour (0xffadd8e6);
+
+    // The whole table, own IDs first.
     struct Case { int id; juce::uint32 argb; };
     const Case cases[] = {
-        { vq::LookAndFeel::titleBarColourId, 0xff2b2b2b },
-        { vq::LookAndFeel::windowButtonGlyphColourId, 0xff4e4e4e },
+        { Lnf::titleBarColourId, 0xff2b2b2b },
+        { Lnf::titleBarShadowColourId, 0xff1a1a1a },
+        { Lnf::titleBarEdgeColourId, 0xff333333 },
+        { Lnf::titleTextColourId, 0xffffffff },
+        { Lnf::windowButtonOuterColourId, 0xff1a1a1a },
+        { Lnf::windowButtonMiddleColourId, 0xff161616 },
+        { Lnf::windowButtonInnerColourId, 0xff333333 },
+        { Lnf::windowButtonGlyphColourId, 0xff4e4e4e },
+        { juce::TextButton::buttonColourId, 0xff1f1f1f },
         { juce::TextButton::buttonOnColourId, 0xff6e7182 },
+        { juce::TextButton::textColourOffId, 0xffffffff },
+        { juce::TextButton::textColourOnId, 0xffffffff },
+        { juce::TooltipWindow::backgroundColourId, 0xff3e3e3e },
+        { juce::TooltipWindow::outlineColourId, 0xffcacaca },
+        { juce::TooltipWindow::textColourId, 0xffcacaca },
+        { juce::ProgressBar::backgroundColourId, 0xff707070 },
+        { juce::ProgressBar::foregroundColourId, 0xffff0618 },
         { juce::Label::textColourId, 0xffc6c6c6 },
+        { juce::ResizableWindow::backgroundColourId, 0xff2b2b2b },
+        { juce::FileChooserDialogBox::titleTextColourId, 0xff808080 },
+        { juce::AlertWindow::backgroundColourId, 0xff2b2b2b },
+        { juce::AlertWindow::textColourId, 0xff808080 },
         { juce::AlertWindow::outlineColourId, 0x0f808080 },
+        { juce::ColourSelector::backgroundColourId, 0xff2b2b2b },
+        { juce::ColourSelector::labelTextColourId, 0xffc6c6c6 },
         { juce::TextEditor::focusedOutlineColourId, 0x880091cd },
+        { juce::TextEditor::highlightColourId, 0xffff0000 },
+        { juce::PopupMenu::backgroundColourId, 0xff2b2b2b },
+        { juce::PopupMenu::textColourId, 0xff808080 },
+        { juce::PopupMenu::headerTextColourId, 0xff808080 },
         { juce::PopupMenu::highlightedBackgroundColourId, 0xff3c3c3c },
+        { juce::PopupMenu::highlightedTextColourId, 0xff808080 },
+        { juce::ListBox::backgroundColourId, 0xff2b2b2b },
+        { juce::ListBox::textColourId, 0xffb3b3b3 },
+        { juce::ListBox::outlineColourId, 0xff484848 },
+        { juce::ScrollBar::backgroundColourId, 0xff555555 },
+        { juce::ScrollBar::trackColourId, 0xff666666 },
+        { juce::ScrollBar::thumbColourId, 0xff808080 },
+        { juce::DirectoryContentsDisplayComponent::textColourId, 0xffb3b3b3 },
         { juce::ComboBox::backgroundColourId, 0xff181818 },
-        { juce::TabbedButtonBar::tabTextColourId, 0xff3a3a3a },
-        { juce::ToggleButton::textColourId, 0xffb6b6b6 },
-        { juce::LassoComponent<juce::Component>::lassoFillColourId, 0x4cadd8e6 },
-        { juce::LassoComponent<juce::Component>::lassoOutlineColourId, 0xccadd8e6 },
+        { juce::ComboBox::textColourId, 0xff808080 },
+        { juce::ComboBox::outlineColourId, 0xff484848 },
+        { juce::ComboBox::buttonColourId, 0xffc0c0c0 },
+        { juce::ComboBox::arrowColourId, 0xff808080 },
+        { juce::TabbedButtonBar::frontTextColourId, 0xff000000 },
+        { juce::TabbedButtonBar::tabTextColourId, brightened (black, 0.3f) },
+        { juce::ToggleButton::textColourId, darkened (white, 0.4f) },
+        { Lasso::lassoFillColourId, with_alpha (light_blue, 0x4c) },
+        { Lasso::lassoOutlineColourId, with_alpha (light_blue, 0xcc) },
     };
+
+    // The derived ones, worked out by hand.
+    EXPECT_EQ (brightened (black, 0.3f), 0xff3a3a3au);
+    EXPECT_EQ (darkened (white, 0.4f), 0xffb6b6b6u);
+    EXPECT_EQ (with_alpha (light_blue, 0x4c), 0x4cadd8e6u);
 
     for (const auto& c : cases)
         EXPECT_EQ (lnf().findColour (c.id).getARGB(), c.argb) << std::hex << c.id;

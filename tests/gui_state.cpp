@@ -136,6 +136,10 @@ TEST (State, DataThatIsNotXmlChangesNothingAndWarns)
         ASSERT_TRUE (pump_until ([] { return alert_windows_titled ("Failed to load state").size() == 1; }));
         auto* box = alert_windows_titled ("Failed to load state").getFirst();
         EXPECT_EQ (box->getNumButtons(), 1);
+        EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+        // The framework keeps the message to itself; it hands it to accessibility
+        // clients as the description "title. message".
+        EXPECT_EQ (box->getDescription(), "Failed to load state. The given data does not appear to be valid XML.");
         dismiss_alert_windows();
         pump_until ([] { return alert_windows_titled ("Failed to load state").isEmpty(); });
     }
@@ -164,18 +168,17 @@ TEST (State, AStateSavedInSlotThreeMovesItsLoaderThereOrToTheLowestFreeSlot)
     const auto state_from_slot_3 = state_of (*p[3]);
 
     // Slot 3 taken: the loader in slot 0 gives its slot back and takes the
-    // lowest free one, which is slot 0 again.
+    // lowest free one, which is slot 0 again. The slot obtained is not
+    // written back: the parameter keeps the preference the state carried.
     p[0]->setStateInformation (state_from_slot_3.getData(), (int) state_from_slot_3.getSize());
     EXPECT_EQ (p[0]->get_instance_slot(), 0);
+    EXPECT_FLOAT_EQ (value_of (*p[0], "instanceId"), 3.0f);
 
     // Slot 3 free: the loader moves there and slot 0 becomes free.
     p[3].reset();
     p[0]->setStateInformation (state_from_slot_3.getData(), (int) state_from_slot_3.getSize());
     EXPECT_EQ (p[0]->get_instance_slot(), 3);
     EXPECT_FALSE (instance_manager.taken().test (0));
-
-    // The slot obtained is not written back into the parameter.
-    EXPECT_FLOAT_EQ (value_of (*p[0], "instanceId"), 3.0f);
 }
 
 TEST (State, AnInstanceWithoutASlotSavesMinusOne)

@@ -136,6 +136,69 @@ void expect_average_step (const Snapshot& before, const Snapshot& after, float d
         ASSERT_FLOAT_EQ (after.averaged[i], before.averaged[i] * d + before.current[i] * (2.0f * (1.0f - d))) << "bin " << i;
 }
 
+/** The branches the floor step took over a trace. held: a target above the
+    floor, but by no more than 6 dB, left it where it was. The target kinds
+    count only ticks whose quietest bin is above zero. */
+struct Floor_branches
+{
+    bool rose = false, held = false, fell = false;
+    bool target_at_upper = false, target_at_lower = false, target_free = false;
+};
+
+/** Checks the floor and the peak level after every block against their
+    formulas, for 512-sample blocks at 44.1 kHz with N = 2048 and 40 ms
+    refresh: a tick, and with it a transform, at every fourth block. The floor
+    step of a tick sees the average that tick made and the peak level of the
+    transform before; the transform then sets the peak level from the held
+    peaks. Answers which branches the floor took. */
+Floor_branches expect_floor_and_peak_steps (const Trace& t)
+{
+    const auto c = static_cast<float> (std::exp (-0.4));
+    Floor_branches seen;
+
+    for (std::size_t b = 1; b < t.size(); ++b)
+    {
+        const auto& before = t[b - 1];
+        const auto& after = t[b];
+
+        if (b % 4 != 0)
+        {
+            EXPECT_EQ (after.floor_db, before.floor_db) << "block " << b;
+            EXPECT_EQ (after.peak_db, before.peak_db) << "block " << b;
+            continue;
+        }
+
+        const float lower = before.peak_db - 180.0f;
+        const float upper = before.peak_db - 100.0f;
+        const float m = *std::min_element (after.averaged.begin(), after.averaged.end());
+        const float v = m > 0.0f ? std::max (20.0f * std::log10 (m), lower) : lower;
+        const float target = juce::jlimit (lower, upper, v);
+        if (m > 0.0f)
+        {
+            seen.target_at_upper |= target == upper;
+            seen.target_at_lower |= target == lower;
+            seen.target_free |= target != upper && target != lower;
+        }
+
+        float expected_floor = before.floor_db;
+        if (target > before.floor_db + 6.0f || target < before.floor_db)
+        {
+            expected_floor = (1.0f - c) * target + c * before.floor_db;
+            (target < before.floor_db ? seen.fell : seen.rose) = true;
+        }
+        else
+        {
+            seen.held |= target > before.floor_db;
+        }
+        EXPECT_FLOAT_EQ (after.floor_db, expected_floor) << "block " << b;
+
+        const float p = *std::max_element (after.peaks.begin(), after.peaks.end());
+        const float peak_db = juce::jlimit (-200.0f, 40.0f, p > 0.0f ? std::max (20.0f * std::log10 (p), -200.0f) : -200.0f);
+        EXPECT_FLOAT_EQ (after.peak_db, peak_db) << "block " << b;
+    }
+    return seen;
+}
+
 //==============================================================================
 struct Edge_case
 {
@@ -304,6 +367,40 @@ const Edge_case edge_cases[] = {
           EXPECT_FALSE (all_zero (t[16].peaks));
           EXPECT_LT (t[16].peak_db, t[13].peak_db - 30.0f);
           EXPECT_GT (t[16].peak_db, t[13].peak_db - 50.0f);
+      } },
+
+    { "FloorRisesBySmoothedStepsThenFollowsTheFall", 44100.0f, 2048, 0.04f, 1, 320, noise(),
+      [] (Quorvane_analyzer&, int block, Signal& signal) {
+          if (block == 81)
+              signal = silence();
+      },
+      [] (const Trace& t) {
+          const auto seen = expect_floor_and_peak_steps (t);
+          // Noise keeps the quietest bin far above peak - 100 dB, so the floor
+          // climbs toward that limit in smoothed steps and stops within 6 dB
+          // of it. Once the input stops, the average decays through the range
+          // to below peak - 180 dB and the floor follows it down.
+          EXPECT_TRUE (seen.rose && seen.held && seen.fell);
+          EXPECT_TRUE (seen.target_at_upper && seen.target_free && seen.target_at_lower);
+          EXPECT_GT (t[8].floor_db, -192.0f);
+          EXPECT_GE (t[80].floor_db, t[80].peak_db - 106.0f);
+          EXPECT_LE (t[80].floor_db, t[80].peak_db - 100.0f);
+          EXPECT_LT (t[320].floor_db, t[320].peak_db - 170.0f);
+      } },
+
+    { "PeakLevelAbove40dBIsHeldAt40", 44100.0f, 2048, 0.04f, 1, 80, noise (10000.0f), nullptr,
+      [] (const Trace& t) {
+          const auto seen = expect_floor_and_peak_steps (t);
+          for (int b = 4; b <= 80; b += 4)
+          {
+              const auto& peaks = t[(std::size_t) b].peaks;
+              EXPECT_GT (*std::max_element (peaks.begin(), peaks.end()), 100.0f) << b; // above +40 dB
+              EXPECT_EQ (t[(std::size_t) b].peak_db, 40.0f) << b;
+          }
+          // The floor's limit follows the clamped level: 40 - 100 dB.
+          EXPECT_TRUE (seen.rose && seen.held && seen.target_at_upper);
+          EXPECT_GE (t[80].floor_db, -66.0f);
+          EXPECT_LE (t[80].floor_db, -60.0f);
       } },
 
     { "Averaging8", 44100.0f, 2048, 0.2f, 8, 64, noise(), nullptr,
@@ -585,7 +682,16 @@ TEST (Analyzer, DegenerateLengthsKeepWorking)
         for (int b = 0; b < 12; ++b)
             a.process (block.data(), block.size());
         EXPECT_EQ (a.get_averaged_magnitudes().size(), n / 2);
-        EXPECT_EQ (a.peak_max_db.load(), n < 2 ? -200.0f : a.peak_max_db.load());
+
+        // Every transform sees the same newest n samples (the tail of the
+        // repeated block). Without a bin nothing is held and the level is the
+        // -200 dB fallback; N = 3 holds its one bin, twice its magnitude.
+        const auto bins = reference_magnitudes (block_of (noise(), block_size - n, n));
+        const double held = bins.empty() ? 0.0 : 2.0 * bins[0];
+        if (n >= 2)
+            ASSERT_GT (held, 1e-3);
+        const float expected_db = held > 0.0 ? static_cast<float> (20.0 * std::log10 (held)) : -200.0f;
+        EXPECT_NEAR (a.peak_max_db.load(), expected_db, 1e-3f) << "N = " << n;
         EXPECT_TRUE (std::isfinite (a.auto_floor_db.load()));
         EXPECT_EQ (a.get_average_curve (800, 400, -192.0f, -12.0f, true, 10.0f).size(), 2 * (n / 2));
     }

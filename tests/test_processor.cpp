@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QUORVANE_SANITIZED 1
@@ -204,12 +206,81 @@ TEST (Processor, ANinthInstancePassesAudioThroughAndAnalysesNothing)
         EXPECT_EQ (AnalyzerTestAccess::history (shared_analyzers[i]).size(), sizes[(size_t) i]);
     EXPECT_EQ (channel_activity.load(), activity);
     EXPECT_EQ (std::memcmp (buffer.getReadPointer (1), input.getReadPointer (1), 256 * sizeof (float)), 0);
+}
 
-    // A slot comes free: the ninth takes it at its next prepare.
-    eight[6].reset();
-    ninth->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (ninth->get_instance_slot(), 6);
-    EXPECT_FLOAT_EQ (value_of (*ninth, "instanceId"), 6.0f);
+TEST (Processor, ANinthInstanceTakesAFreedSlotAtItsNextPrepareOrStateLoad)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void (QuorvaneAudioProcessor&)> retry;
+        float parameter_after; // a state load does not write the slot it got back
+    };
+    const Way ways[] = {
+        { "prepareToPlay", [] (QuorvaneAudioProcessor& p) { p.prepareToPlay (48000.0, 512); }, 6.0f },
+        { "setStateInformation", [] (QuorvaneAudioProcessor& p) {
+              const auto state = state_of (p);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          }, -1.0f },
+    };
+
+    for (const auto& way : ways)
+    {
+        channel_activity = 0;
+        std::vector<std::unique_ptr<QuorvaneAudioProcessor>> eight;
+        for (int i = 0; i < 8; ++i)
+            eight.push_back (prepared());
+
+        auto ninth = prepared();
+        way.retry (*ninth);
+        ASSERT_EQ (ninth->get_instance_slot(), -1) << way.name;
+
+        eight[6].reset();
+        way.retry (*ninth);
+        EXPECT_EQ (ninth->get_instance_slot(), 6) << way.name;
+        EXPECT_FLOAT_EQ (value_of (*ninth, "instanceId"), way.parameter_after) << way.name;
+
+        // Its blocks reach the analysers of slot 6 from now on.
+        auto buffer = block_of (2, 64, [] (int c, int i) { return (float) (100 * c + i); });
+        process (*ninth, buffer);
+        EXPECT_EQ (received (12, 64).back(), 63.0f) << way.name;
+        EXPECT_EQ (received (13, 64).front(), 100.0f) << way.name;
+        EXPECT_TRUE (channel_activity_set::is_active (12) && channel_activity_set::is_active (13)) << way.name;
+    }
+}
+
+TEST (Processor, AMoveToAnotherSlotLeavesTheOldSlotsBitsAsTheyWere)
+{
+    const juce::String prefer_slot_5 = "<QuorvaneState><PARAM id=\"instanceId\" value=\"5\"/></QuorvaneState>";
+
+    for (int channels : { 1, 2 })
+    {
+        channel_activity = 0;
+        const std::uint32_t bits = channels == 1 ? 1u : 3u;
+        auto buffer = block_of (channels, 64, [] (int, int i) { return (float) i; });
+
+        auto p = prepared (channels);
+        ASSERT_EQ (p->get_instance_slot(), 0);
+        process (*p, buffer);
+        ASSERT_EQ (channel_activity.load(), bits);
+
+        // Taking and giving back slots touches no bit: slot 0 keeps its last
+        // values, slot 5 shows up with the first block processed there.
+        p->setStateInformation (prefer_slot_5.toRawUTF8(), (int) prefer_slot_5.getNumBytesAsUTF8());
+        ASSERT_EQ (p->get_instance_slot(), 5) << channels;
+        EXPECT_EQ (channel_activity.load(), bits) << channels;
+        process (*p, buffer);
+        EXPECT_EQ (channel_activity.load(), bits | bits << 10) << channels;
+
+        // Until whoever takes slot 0 refreshes them.
+        auto newcomer = prepared (2);
+        ASSERT_EQ (newcomer->get_instance_slot(), 0);
+        EXPECT_EQ (channel_activity.load(), 3u | bits << 10) << channels;
+
+        // Going away clears only the slot an instance holds.
+        p.reset();
+        EXPECT_EQ (channel_activity.load(), 3u) << channels;
+    }
 }
 
 TEST (Processor, PreparePrefersTheSlotOfItsParameterAndDestructionFreesIt)

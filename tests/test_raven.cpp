@@ -644,6 +644,14 @@ TEST_P (CrashReport, IsSentBeforeTheProcessAborts)
     const auto child_output = server->folder().getChildFile ("child-stdout.txt");
     const std::string type = typeid (std::runtime_error).name();
 
+    // On the error stream: the report after its title, then the same report
+    // framed on the log stream (the text does not name the product, so no
+    // box), then the last word before the abort.
+    const std::string report = "type:" + type + "\nwhat: Unknown exception type\\.\n\nstack trace: \n\n"
+                               "We're very sorry for your inconvenience\\.\nPlease be so kind and report this to us\\.\n";
+    const std::string title = "\\*\\*\\*\\* UNHANDLED EXCEPTION \\*\\*\\*\\*";
+    const std::string framed = "\\*\\*\\*\\*\\* " + title + " \\*\\*\\*\\*\\*\n" + report + "\n";
+
     EXPECT_EXIT (
         {
             // The child's answer line proves it waited for the server's reply.
@@ -652,8 +660,7 @@ TEST_P (CrashReport, IsSentBeforeTheProcessAborts)
             GetParam().crash();
         },
         ::testing::KilledBySignal (SIGABRT),
-        "\\*\\*\\*\\* UNHANDLED EXCEPTION \\*\\*\\*\\*type:" + type + "\nwhat: Unknown exception type\\.\n\n"
-        "stack trace: \n\nWe're very sorry.*unhandled c\\+\\+ exception\n");
+        title + report + framed + "unhandled c\\+\\+ exception\n");
 
     const auto events = wait_for_events (1);
     ASSERT_EQ (events.size(), 1u);
