@@ -121,7 +121,6 @@ public:
     std::atomic<float> peak_max_db { -12.0f };
 
 private:
-
     friend struct AnalyzerTestAccess;
 };
 
