@@ -8,6 +8,7 @@
 
 #include "BuildSettings.h"
 #include "vq_debugging/Logger.h"
+#include "vq_debugging/MessageBoxes.h"
 #include "vq_debugging/Raven_juce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,12 +44,7 @@ namespace
 
     void show_failed_to_load_state()
     {
-        juce::MessageManager::callAsync ([]
-        {
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                    "Failed to load state",
-                                                    "The given data does not appear to be valid XML.");
-        });
+        vq::show_warning_box ("Failed to load state", "The given data does not appear to be valid XML.");
     }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "vq_debugging/Logger.h"
+#include "vq_debugging/MessageBoxes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -229,12 +230,7 @@ bool GLGraphics::report_error (const juce::String& title, const juce::String& me
     std::cerr << "********[" << title << "]********" << std::endl;
     std::cerr << message << std::endl;
 
-    // The caller is the render thread, which may be holding up the message
-    // thread itself: the box is posted, never waited for.
-    juce::MessageManager::callAsync ([title, message]
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "ok", nullptr, nullptr);
-    });
+    vq::show_warning_box (title, message, "ok");
 
     return false;
 }
