@@ -1,13 +1,10 @@
 #include "LookAndFeel.h"
 
+#include "KnobArtwork.h"
 #include "QuorvaneFonts.h"
 
 namespace vq
 {
-struct LookAndFeel::KnobArtwork
-{
-};
-
 namespace
 {
     juce::Path make_folder_outline()
@@ -107,6 +104,8 @@ LookAndFeel::LookAndFeel()
     setColour (juce::LassoComponent<juce::Component>::lassoOutlineColourId, juce::Colour (0xffadd8e6).withAlpha ((juce::uint8) 0xcc));
 
     setDefaultSansSerifTypefaceName ("SourceSansPro");
+
+    knob_artwork = std::make_unique<KnobArtwork>();
 
     folder_icon.setPath (make_folder_outline());
     folder_icon.setFill (juce::Colour (0xff808080));

@@ -41,6 +41,27 @@ public:
 
     JUCE_DECLARE_SINGLETON (LookAndFeel, false)
 
+    // Sliders: rotary knobs from the layered artwork, linear sliders with the
+    // value in the thumb, and the sliders' text boxes.
+public:
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosition,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosition,
+                           float minimumPosition, float maximumPosition, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPosition,
+                                float minimumPosition, float maximumPosition, juce::Slider::SliderStyle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    /** A filled, outlined disc; nothing when the diameter is not above the thickness. */
+    void draw_thumb_disc (juce::Graphics&, float x, float y, float diameter, juce::Colour colour, float thickness);
+
+    /** A grey pointer in the square (x, y, diameter), pointing up turned by
+        direction quarter turns; nothing when the diameter is not above the thickness. */
+    void draw_thumb_pointer (juce::Graphics&, float x, float y, float diameter, juce::Colour colour,
+                             float thickness, int direction);
+
+    friend struct SliderDrawingTestAccess;
+
 private:
     /** The layered drawing of the rotary knob; made by the slider drawing. */
     struct KnobArtwork;
