@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -557,4 +558,53 @@ TEST (SliderTextBox, ColoursComeFromTheSlider)
         EXPECT_EQ (box->findColour (juce::TextEditor::backgroundColourId), bar ? background.withAlpha (0.7f) : background);
         EXPECT_EQ (box->findColour (juce::TextEditor::highlightColourId), highlight);
     }
+}
+
+TEST (LinearSliderDrawing, TheFrameworkThumbIsADiscOrGreyPointers)
+{
+    // Slider 200 x 30 (or 30 x 200): r = min (12, 15) - 2 = 10, discs and pointers 20 across.
+    const juce::Colour thumb (0xff3060c0);
+    const juce::Colour disc = thumb.withMultipliedSaturation (0.9f);
+    const juce::Colour grey (0xff808080);
+
+    struct Probe { int x, y; juce::Colour colour; };
+    struct Case { const char* label; juce::Slider::SliderStyle style; juce::Rectangle<int> bounds; float position, minimum, maximum; std::vector<Probe> probes; };
+    const Case cases[] = {
+        { "horizontal", juce::Slider::LinearHorizontal, { 0, 0, 200, 30 }, 100.0f, 0.0f, 0.0f, { { 100, 15, disc }, { 100, 3, linear_background } } },
+        { "vertical", juce::Slider::LinearVertical, { 0, 0, 30, 200 }, 100.0f, 0.0f, 0.0f, { { 15, 100, disc }, { 15, 113, linear_background } } },
+        { "two values", juce::Slider::TwoValueHorizontal, { 0, 0, 200, 30 }, 100.0f, 50.0f, 150.0f,
+          { { 50, 5, grey }, { 150, 25, grey }, { 50, 25, linear_background }, { 100, 15, linear_background } } },
+        { "three values", juce::Slider::ThreeValueHorizontal, { 0, 0, 200, 30 }, 100.0f, 50.0f, 150.0f,
+          { { 100, 15, disc }, { 50, 5, grey }, { 150, 25, grey } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Slider slider (c.style, juce::Slider::NoTextBox);
+        slider.setBounds (c.bounds);
+        slider.setColour (juce::Slider::thumbColourId, thumb);
+
+        juce::Image image (juce::Image::ARGB, 220, 220, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (linear_background);
+            lnf().drawLinearSliderThumb (g, c.bounds.getX(), c.bounds.getY(), c.bounds.getWidth(), c.bounds.getHeight(),
+                                         c.position, c.minimum, c.maximum, c.style, slider);
+        }
+
+        for (const auto& p : c.probes)
+            EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), p.colour, 2))
+                << c.label << " at " << p.x << ", " << p.y << ": " << describe (image.getPixelAt (p.x, p.y));
+    }
+
+    // Too small for its outline: nothing.
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    {
+        juce::Graphics g (image);
+        lnf().draw_thumb_disc (g, 5.0f, 5.0f, 0.8f, thumb, 0.8f);
+        lnf().draw_thumb_pointer (g, 5.0f, 5.0f, 0.3f, thumb, 0.3f, 2);
+    }
+    for (int py = 0; py < 20; ++py)
+        for (int px = 0; px < 20; ++px)
+            ASSERT_EQ (image.getPixelAt (px, py).getAlpha(), 0) << px << ", " << py;
 }

@@ -47,7 +47,7 @@ namespace
         constexpr float first = 227.0f, segment = 41.0f, gap = 4.0f;
         constexpr float inner = 19.6f, outer_first = 24.0f, outer_last = 26.0f;
         constexpr float span = 6.0f * segment + 5.0f * gap;
-        constexpr int steps = 20;
+        constexpr int steps = 10;
 
         const auto outer = [] (float a) { return outer_first + (outer_last - outer_first) * (a - first) / span; };
 
@@ -82,7 +82,7 @@ namespace
         const bool has_pointer = pointer_radius > 0.0f;
         const float begin = has_pointer ? pointer_half_angle : 0.0f;
         const float end = 2.0f * pi - begin;
-        constexpr float step = degrees (1.0f);
+        constexpr float step = degrees (2.0f);
         const int steps = (int) std::ceil ((end - begin) / step);
 
         Points points;
