@@ -112,6 +112,65 @@ TEST_P (Assertion, ReportsAndGoesOnWithTheNextStatement)
 INSTANTIATE_TEST_SUITE_P (Cases, Assertion, ::testing::Values (BaseCase { 7, true }, BaseCase { 2, false }, BaseCase { 10, false }),
                           [] (const auto& info) { return "base_" + std::to_string (info.param.base); });
 
+TEST (AssertionText, BacktraceBeginsWithTwoFramesOfTheReportingCode)
+{
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+    set_log_base (3);
+
+    const auto text = juce::String (err.text()).fromFirstOccurrenceOf ("stack trace: \n", false, false);
+    juce::StringArray frames;
+    frames.addTokens (text.upToFirstOccurrenceOf ("\n\n", false, false), "\n", "");
+
+    // Two frames of the reporting code (the framework's back-trace and the
+    // report, whose names the product's hidden symbols do not show), which the
+    // product test leaves out; the next one is the caller's.
+    ASSERT_GE (frames.size(), 3);
+    EXPECT_FALSE (frames[0].contains ("set_log_base")) << frames[0];
+    EXPECT_FALSE (frames[1].contains ("set_log_base")) << frames[1];
+    EXPECT_TRUE (frames[2].contains ("set_log_base")) << frames[2];
+}
+
+//==============================================================================
+struct ProductCase
+{
+    const char* name;
+    std::string text;
+    bool concerns_the_product;
+};
+
+void PrintTo (const ProductCase& c, std::ostream* os) { *os << c.name; }
+
+std::string assertion_text (const std::string& file, const std::vector<std::string>& frame_modules)
+{
+    std::string text = "expression:false\nfile: " + file + "\nline: 1\nfunction: f\n\nstack trace: \n";
+    for (const auto& module : frame_modules)
+        text += module + "(+0x1f2e) [0x7f0000001f2e]\r\n";
+    return text + "\n" + apology;
+}
+
+const std::string module = "/plugins/Quorvane.vst3/Contents/x86_64-linux/Quorvane.so";
+
+class ProductTest : public ::testing::TestWithParam<ProductCase> {};
+
+TEST_P (ProductTest, CountsNoFrameOfTheReportingCode)
+{
+    EXPECT_EQ (vq::detail::concerns_the_product (GetParam().text), GetParam().concerns_the_product);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ProductTest, ::testing::Values (
+    ProductCase { "only_the_reporting_frames_in_the_module", assertion_text ("/src/host.cpp", { module, module, "/usr/bin/host", "/usr/bin/host" }), false },
+    ProductCase { "a_frame_of_the_module_below_them", assertion_text ("/src/host.cpp", { module, module, "/usr/bin/host", module }), true },
+    ProductCase { "the_caller_in_the_module", assertion_text ("/src/host.cpp", { module, module, module }), true },
+    ProductCase { "a_source_path_naming_the_product", assertion_text ("/src/Quorvane/Source/a.cpp", { "/usr/bin/host", "/usr/bin/host" }), true },
+    ProductCase { "a_short_backtrace", assertion_text ("/src/host.cpp", { module }), false },
+    ProductCase { "no_backtrace", assertion_text ("/src/host.cpp", {}), false },
+    ProductCase { "an_exception_naming_the_product", "type:St13runtime_error\nwhat: Quorvane\n\nstack trace: \n\n" + apology, true },
+    ProductCase { "the_crash_report", "type:St13runtime_error\nwhat: Unknown exception type.\n\nstack trace: \n\n" + apology, false },
+    ProductCase { "a_text_without_a_backtrace_section", "made by Quorvane\n", true },
+    ProductCase { "lower_case_only", "made by quorvane\n", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (AssertionText, KeepsUtf8)
 {
     StreamCapture err (StreamCapture::Stream::err);

@@ -633,6 +633,10 @@ struct CrashCase
 {
     const char* name;
     void (*crash)();
+    /** How the process ends once the report has been handed on to what was
+        there before (here the defaults; the address sanitizer's own handler
+        takes a segmentation fault and exits). */
+    std::function<bool (int)> ended;
 };
 
 void PrintTo (const CrashCase& c, std::ostream* os) { *os << c.name; }
@@ -659,7 +663,7 @@ TEST_P (CrashReport, IsSentBeforeTheProcessAborts)
             server->point_reporter_here();
             GetParam().crash();
         },
-        ::testing::KilledBySignal (SIGABRT),
+        GetParam().ended,
         title + report + framed + "unhandled c\\+\\+ exception\n");
 
     const auto events = wait_for_events (1);
@@ -672,7 +676,11 @@ TEST_P (CrashReport, IsSentBeforeTheProcessAborts)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, CrashReport, ::testing::Values (
-    CrashCase { "terminate", [] { std::terminate(); } },
-    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); } }),
+    CrashCase { "terminate", [] { std::terminate(); }, ::testing::KilledBySignal (SIGABRT) },
+#if defined (__SANITIZE_ADDRESS__)
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (1) }),
+#else
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::KilledBySignal (SIGSEGV) }),
+#endif
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -1,5 +1,6 @@
 #include "Logger.h"
 #include "Raven_juce.h"
+#include "MessageBoxes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,15 +9,27 @@
 #include <iostream>
 #include <typeinfo>
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace vq
 {
+static_assert (crash_report_bound_seconds * 1000 > Raven_juce::request_timeout_ms + 2000,
+               "the bound must leave the crash path its wait for the report");
+
 namespace
 {
     const char* const product_name = "Quorvane";
 
+    /** The frames at the head of an assertion's back-trace that are the
+        reporting code's own: the framework's back-trace and the report. */
+    constexpr int reporting_frames = 2;
+
     //==============================================================================
-    // The handlers that were in force before ours, put back when the module unloads.
-    // The framework's crash-handler registration installs plain signal handlers and
+    // The handlers that were in force before ours: each of ours hands on to them
+    // once it has reported, and they are put back when the module unloads. The
+    // framework's crash-handler registration installs plain signal handlers and
     // hands back nothing, so the previous dispositions are read before it runs.
     class HandlerRegistration
     {
@@ -52,6 +65,25 @@ namespace
                 ::sigaction (crash_signals[i], &previous_actions[i], nullptr);
         }
 
+        // Read on the crash path without the lock (it may be the crash that
+        // holds it); written once, before the handlers that read them exist.
+
+        /** The terminate handler before ours; null when it was ours or none. */
+        std::terminate_handler terminate_handler_before() const noexcept
+        {
+            return previous_terminate == on_terminate ? nullptr : previous_terminate;
+        }
+
+        /** The disposition of a crash signal before ours; null for other signals. */
+        const struct sigaction* action_before (int signal_number) const noexcept
+        {
+            for (size_t i = 0; i < num_signals; ++i)
+                if (crash_signals[i] == signal_number)
+                    return &previous_actions[i];
+
+            return nullptr;
+        }
+
     private:
         // The signals the framework's crash handler takes over on this platform.
         static constexpr int crash_signals[] = { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
@@ -70,39 +102,178 @@ namespace
     }
 
     //==============================================================================
-    std::atomic<bool> report_box_open { false };
-    std::atomic<bool> terminating { false };
+    // The crash and terminate paths run in someone else's process: whatever the
+    // report does (a crash can leave the heap locked, and the report allocates),
+    // the process must end, and the host's own crash handling must still run.
 
-    void print_framed (const juce::String& title, const juce::String& text)
+    /** The thread that is reporting a crash or termination; 0 while none is. */
+    std::atomic<pid_t> ending_thread { 0 };
+
+    pid_t this_thread_id() noexcept
     {
-        std::clog << "***** " << title << " *****" << std::endl
-                  << text << std::endl;
+        return (pid_t) ::syscall (SYS_gettid);
     }
 
+    struct sigaction alarm_action_before {};
+
+    /** From here on the process ends within the bound even if the report never
+        comes back: the alarm's default action ends it. */
+    void arm_bound() noexcept
+    {
+        struct sigaction end_process {};
+        end_process.sa_handler = SIG_DFL;
+        ::sigemptyset (&end_process.sa_mask);
+        ::sigaction (SIGALRM, &end_process, &alarm_action_before);
+
+        sigset_t alarm_only;
+        ::sigemptyset (&alarm_only);
+        ::sigaddset (&alarm_only, SIGALRM);
+        ::pthread_sigmask (SIG_UNBLOCK, &alarm_only, nullptr);
+
+        ::alarm (crash_report_bound_seconds);
+    }
+
+    /** The host's handlers get all the time they want. */
+    void disarm_bound() noexcept
+    {
+        ::alarm (0);
+        ::sigaction (SIGALRM, &alarm_action_before, nullptr);
+    }
+
+    void raise_now (int signal_number) noexcept
+    {
+        // Inside a handler of the same signal it is blocked; raised at once,
+        // not when the handler returns (the framework's kills the process then).
+        sigset_t just_this;
+        ::sigemptyset (&just_this);
+        ::sigaddset (&just_this, signal_number);
+        ::pthread_sigmask (SIG_UNBLOCK, &just_this, nullptr);
+        ::raise (signal_number);
+    }
+
+    /** Restores the disposition the signal had before ours and raises it again;
+        if that handler comes back (or ignored it), ends the process with the
+        signal's default action. */
+    [[noreturn]] void hand_on_signal (int signal_number) noexcept
+    {
+        if (const auto* before = handler_registration().action_before (signal_number))
+        {
+            ::sigaction (signal_number, before, nullptr);
+            raise_now (signal_number);
+        }
+
+        ::signal (signal_number, SIG_DFL);
+        raise_now (signal_number);
+        ::_exit (128 + signal_number);
+    }
+
+    /** Calls the terminate handler that was installed before ours. Those end the
+        process themselves, commonly through abort, whose signal our crash
+        handler then hands on in turn. */
+    [[noreturn]] void hand_on_termination() noexcept
+    {
+        if (auto before = handler_registration().terminate_handler_before())
+        {
+            std::set_terminate (before);
+            before();
+        }
+
+        hand_on_signal (SIGABRT);
+    }
+
+    /** What the terminate handler (no signal) and the crash handler share. */
+    [[noreturn]] void end_as_guest (int signal_number)
+    {
+        const auto me = this_thread_id();
+        pid_t nobody = 0;
+
+        if (ending_thread.compare_exchange_strong (nobody, me))
+        {
+            arm_bound();
+
+            report_unhandled_exception (std::runtime_error ("Unknown exception type."));
+
+            Raven_juce::wait_for_reports_of_this_thread();
+
+            std::cerr << "unhandled c++ exception" << std::endl;
+
+            disarm_bound();
+        }
+        else if (nobody != me)
+        {
+            // Another thread is reporting and will end the process (or its
+            // bound will); this one must not end it before that report is out.
+            for (;;)
+                ::pause();
+        }
+
+        // Here also on a second pass of the same thread: a crash inside the
+        // report, or the abort of the terminate handler handed on to.
+        if (signal_number == 0)
+            hand_on_termination();
+
+        hand_on_signal (signal_number);
+    }
+
+    //==============================================================================
+    std::atomic<bool> report_box_open { false };
+
     /** Answers false when the box cannot be posted (no message loop, or it is
-        shutting down). */
+        shutting down); the text is then printed framed. */
     bool show_report_box (const juce::String& title, const juce::String& text)
     {
-        return juce::MessageManager::callAsync ([title, text]
-        {
-            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
-                                                title,
-                                                text,
-                                                "Ok",
-                                                "dont't show again",
-                                                nullptr,
-                                                juce::ModalCallbackFunction::create ([] (int result)
-                                                {
-                                                    if (result != 1)
-                                                        dont_show_again = true;
+        return post_box (title, text,
+                         [title, text] (std::function<void()> closed)
+                         {
+                             juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                                                 title,
+                                                                 text,
+                                                                 "Ok",
+                                                                 "dont't show again",
+                                                                 nullptr,
+                                                                 juce::ModalCallbackFunction::create ([closed] (int result)
+                                                                 {
+                                                                     if (result != 1)
+                                                                         dont_show_again = true;
 
-                                                    report_box_open = false;
-                                                }));
-        });
+                                                                     closed();
+                                                                     report_box_open = false;
+                                                                 }));
+                         },
+                         // No display: the text went to standard error instead.
+                         [] { report_box_open = false; });
     }
 } // namespace
 
 std::atomic<bool> dont_show_again { false };
+
+bool detail::concerns_the_product (const juce::String& text)
+{
+    // In the module every frame of the reporting code names the module, so
+    // counting them would make every report ours, a host's crash included.
+    const juce::String trace_head ("stack trace: \n");
+    const auto trace_start = text.indexOf (trace_head);
+
+    if (trace_start < 0)
+        return text.contains (product_name);
+
+    const auto frames_start = trace_start + trace_head.length();
+    auto own_frames_end = frames_start;
+
+    for (int i = 0; i < reporting_frames; ++i)
+    {
+        const auto line_end = text.indexOfChar (own_frames_end, '\n');
+
+        // The back-trace ends at its first empty line.
+        if (line_end < 0 || line_end == own_frames_end || text.substring (own_frames_end, line_end) == "\r")
+            break;
+
+        own_frames_end = line_end + 1;
+    }
+
+    return text.substring (0, frames_start).contains (product_name)
+        || text.substring (own_frames_end).contains (product_name);
+}
 
 bool detail::is_report_box_open() noexcept
 {
@@ -191,10 +362,11 @@ void Logger::set_raven (std::unique_ptr<Raven_juce> client)
 }
 
 //==============================================================================
-void report_failed_assertion (const juce::String& expression,
-                              const juce::String& file,
-                              int line,
-                              const juce::String& function)
+// Kept out of line: its frame is one of the reporting frames counted above.
+__attribute__ ((noinline)) void report_failed_assertion (const juce::String& expression,
+                                                         const juce::String& file,
+                                                         int line,
+                                                         const juce::String& function)
 {
     const juce::String title ("**** FAILED ASSERTION ****");
 
@@ -253,7 +425,7 @@ void show_report (const juce::String& title, const juce::String& text, const std
         });
     }
 
-    if (! text.contains (product_name))
+    if (! detail::concerns_the_product (text))
     {
         print_framed (title, text);
         return;
@@ -266,39 +438,20 @@ void show_report (const juce::String& title, const juce::String& text, const std
         return;
     }
 
-    // A box that can never open must not keep every later box shut, nor lose
-    // this report.
+    // A box that can never open must not keep every later box shut.
     if (! show_report_box (title, text))
-    {
         report_box_open = false;
-        print_framed (title, text);
-    }
 }
 
 void on_terminate()
 {
-    // The framework's crash handler also catches SIGABRT; a second pass through
-    // here (abort raised below, or a crash while reporting) ends the process
-    // at once instead of reporting again.
-    if (terminating.exchange (true))
-    {
-        std::signal (SIGABRT, SIG_DFL);
-        std::abort();
-    }
-
-    report_unhandled_exception (std::runtime_error ("Unknown exception type."));
-
-    Raven_juce::wait_for_reports_of_this_thread();
-
-    std::cerr << "unhandled c++ exception" << std::endl;
-
-    std::signal (SIGABRT, SIG_DFL);
-    std::abort();
+    end_as_guest (0);
 }
 
-void crash_handler (void*)
+void crash_handler (void* signal_number)
 {
-    on_terminate();
+    // On this platform the framework passes the signal's number.
+    end_as_guest ((int) (juce::pointer_sized_int) signal_number);
 }
 
 //==============================================================================

@@ -70,9 +70,18 @@ void report_unhandled_exception (const std::exception& exception);
 
 void show_report (const juce::String& title, const juce::String& text, const std::exception& exception);
 
+/** Reports, then hands the termination on to the terminate handler that was
+    installed before it. */
 [[noreturn]] void on_terminate();
 
-[[noreturn]] void crash_handler (void* exception_pointers);
+/** Reports, then hands the signal on to the handler that was installed before
+    it. The argument is the signal's number, as the framework passes it here. */
+[[noreturn]] void crash_handler (void* signal_number);
+
+/** However the report of a crash or termination goes (a crash can leave the
+    heap locked), the process ends within this many seconds of the handler's
+    start: past the longest wait for the report to be sent. */
+constexpr unsigned crash_report_bound_seconds = 15;
 
 /** The run-time type name of an exception as the platform spells it. */
 juce::String type_name_of (const std::exception& exception);
@@ -83,6 +92,11 @@ juce::String what_of (const std::exception& exception);
 
 namespace detail
 {
+    /** Whether a report is the product's own, to be shown in a box: its text
+        names the product, not counting the frames of the reporting code at the
+        head of its back-trace. */
+    bool concerns_the_product (const juce::String& text);
+
     /** True while a report box is on its way to the screen or open. */
     bool is_report_box_open() noexcept;
 }

@@ -36,10 +36,17 @@ juce::Array<juce::AlertWindow*> alert_windows_titled (const juce::String& title)
 
 void dismiss_alert_windows()
 {
+    // Collected first: each dismissal brings the other modal windows to the
+    // front, which reorders the desktop's list.
     auto& desktop = juce::Desktop::getInstance();
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> alerts;
 
-    for (int i = desktop.getNumComponents(); --i >= 0;)
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            alerts.add (alert);
+
+    for (auto& alert : alerts)
+        if (alert != nullptr)
             alert->exitModalState (0);
 }
 }

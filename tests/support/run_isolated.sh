@@ -5,14 +5,17 @@
 # a system CA bundle that also holds a CA made here for the test, and the
 # server certificate that CA signed for 127.0.0.1 and localhost lies in
 # QUORVANE_TEST_CERT / QUORVANE_TEST_KEY, so HTTPS tests on loopback keep
-# certificate checks on.
+# certificate checks on. With --no-display the process runs as on a host
+# without a desktop: DISPLAY unset, no Xvfb.
 set -u
 gui=0
 test_ca=0
+no_display=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --gui) gui=1; shift ;;
         --test-ca) test_ca=1; shift ;;
+        --no-display) no_display=1; shift ;;
         *) break ;;
     esac
 done
@@ -50,7 +53,9 @@ if [ "$test_ca" = 1 ]; then
     prefix=(unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$ca/bundle.crt")
 fi
 
-if [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+if [ "$no_display" = 1 ]; then
+    unset DISPLAY
+elif [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1920x1080x24" "${prefix[@]}" "$@"
     exit $?
 fi
