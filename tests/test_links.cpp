@@ -1,3 +1,4 @@
+#include "support/BrowserStandIn.h"
 #include "support/TestSupport.h"
 
 #include "BuildSettings.h"
@@ -5,70 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using quorvane_test::StreamCapture;
 
 namespace
 {
-/** A stand-in for the system's browser launcher, first on PATH: it writes
-    each argument it gets as a line of a file. */
-class LinkLaunches : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        folder = juce::File::createTempFile ("links");
-        ASSERT_TRUE (folder.createDirectory());
-        record = folder.getChildFile ("launched");
+using LinkLaunches = quorvane_test::BrowserStandIn;
 
-        const auto launcher = folder.getChildFile ("xdg-open");
-        ASSERT_TRUE (launcher.replaceWithText ("#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> '"
-                                               + record.getFullPathName() + "'\n",
-                                               false, false, "\n"));
-        ASSERT_TRUE (launcher.setExecutePermission (true));
-
-        previous_path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        ::setenv ("PATH", (folder.getFullPathName() + ":" + previous_path).toRawUTF8(), 1);
-    }
-
-    static void TearDownTestSuite()
-    {
-        ::setenv ("PATH", previous_path.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    void SetUp() override
-    {
-        record.deleteFile();
-    }
-
-    /** The lines the launcher has written once there are at least n of them. */
-    static juce::StringArray wait_for_launches (int n)
-    {
-        juce::StringArray lines;
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            lines.clear();
-            lines.addLines (record.loadFileAsString());
-            lines.removeEmptyStrings();
-
-            if (lines.size() >= n)
-                break;
-
-            juce::Thread::sleep (20);
-        }
-
-        return lines;
-    }
-
-    static inline juce::File folder, record;
-    static inline juce::String previous_path;
-};
-
-const juce::String campaign = "utm_medium=plugin&utm_source=quorvane";
+const juce::String campaign = quorvane_test::BrowserStandIn::campaign;
 
 struct Accepted
 {
@@ -133,9 +77,7 @@ TEST_F (LinkLaunches, RefusesEverythingButHttpAndHttps)
 
     // A launch after them: once it has arrived, it must be the only one.
     open_url (juce::URL ("https://example.org/last"));
-    EXPECT_EQ (wait_for_launches (1), juce::StringArray ("https://example.org/last?" + campaign));
-    juce::Thread::sleep (300);
-    EXPECT_EQ (wait_for_launches (1).size(), 1);
+    EXPECT_EQ (settled_launches (1), juce::StringArray ("https://example.org/last?" + campaign));
 }
 
 TEST (Links, ConfigurationValues)

@@ -2,6 +2,7 @@
 
 #include "PluginInstanceId.h"
 #include "Quorvane_analyzer.h"
+#include "UI/MakerLogo.h"
 #include "UI/WebLinks.h"
 #include "vq_debugging/Logger.h"
 
@@ -11,16 +12,6 @@
 
 namespace
 {
-    // The maker's logo: a monogram with a slanted bar between the letters, in a
-    // square frame.
-    const char* const logo_svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256">
-  <path fill="#929292" fill-rule="evenodd" d="M0 0H256V256H0Z M20 20V236H236V20Z"/>
-  <path fill="#929292" fill-rule="evenodd" d="M44 128a36 56 0 1 0 72 0a36 56 0 1 0 -72 0Z M62 128a18 38 0 1 0 36 0a18 38 0 1 0 -36 0Z"/>
-  <path fill="#929292" d="M112 184H130L150 72H132Z"/>
-  <path fill="#929292" d="M146 72H166L184 160L202 72H222L194 184H174Z"/>
-</svg>
-)svg";
-
     /** The framework's plain number text: general format, six significant digits. */
     juce::String number_text (double value)
     {
@@ -79,7 +70,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     make_children();
 
-    drawable1 = juce::Drawable::createFromImageData (logo_svg, std::strlen (logo_svg));
+    drawable1 = juce::Drawable::createFromImageData (maker_logo_svg, std::strlen (maker_logo_svg));
 
     setSize (default_width, default_height);
 
@@ -99,6 +90,14 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     for (auto* button : channel_buttons)
         button->setName ("disabled_monochrome");
+
+    opengl_notice->setAlwaysOnTop (true);
+    opengl_notice->toFront (false);
+    opengl_notice->setVisible (false);
+
+    about_overlay->setAlwaysOnTop (true);
+    about_overlay->toFront (true);
+    about_overlay->setVisible (false);
 }
 
 void QuorvaneAudioProcessorEditor::make_children()
@@ -209,6 +208,10 @@ void QuorvaneAudioProcessorEditor::make_children()
     add (spectro_label);
     spectro_box = make_switch ("graph", "gram");
     add (spectro_box);
+    opengl_notice = std::make_unique<InsufficientOpenGLSupport>();
+    add (opengl_notice);
+    about_overlay = std::make_unique<InfoComponent>();
+    add (about_overlay);
     peaks_label = make_caption ("peaks");
     add (peaks_label);
     peaks_box = make_switch ("Off", "On");
@@ -262,6 +265,8 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     graph_box.reset();
     spectro_label.reset();
     spectro_box.reset();
+    opengl_notice.reset();
+    about_overlay.reset();
     peaks_label.reset();
     peaks_box.reset();
     log_base_label.reset();
@@ -297,8 +302,8 @@ void QuorvaneAudioProcessorEditor::resized()
 {
     const int w = getWidth(), h = getHeight();
 
-    // The preset bar (0, 0, w - 48, 40) and the about overlay come with their
-    // own components; their places stay free.
+    // The preset bar (0, 0, w - 48, 40) comes with its own component; its
+    // place stays free.
     about_button->setBounds (w - 40, 8, 32, 32);
     analyzer->setBounds (8, 48, w - 16, h - 144);
     site_link->setBounds (8, h - 88, 80, 80);
@@ -331,6 +336,14 @@ void QuorvaneAudioProcessorEditor::resized()
 
     channel_pair_label->setBounds (744, h - 80, 112, 72);
     resizer->setBounds (w - 16, h - 16, 16, 16);
+    opengl_notice->setBounds (0, 0, w, h);
+
+    // Centred; an editor lower than the overlay gets one as high as itself,
+    // whose children follow its bottom edge, so the support button stays in
+    // reach.
+    about_overlay->setBounds (juce::Rectangle<int> (InfoComponent::default_width,
+                                                    std::min (h, (int) InfoComponent::default_height))
+                                  .withCentre (getLocalBounds().getCentre()));
 }
 
 //==============================================================================
@@ -377,6 +390,22 @@ void QuorvaneAudioProcessorEditor::handleAsyncUpdate()
 
 void QuorvaneAudioProcessorEditor::timerCallback()
 {
+    if (! analyzer->gl_supported.load())
+    {
+        // The keyboard focus is taken once, when the notice comes up: taken on
+        // every tick, it would pull the focus back from every other window of
+        // the host ten times a second.
+        if (! opengl_notice->isVisible())
+        {
+            opengl_notice->setVisible (true);
+            opengl_notice->toFront (true);
+        }
+        else
+        {
+            opengl_notice->toFront (false);
+        }
+    }
+
     if (range_box->getSelectedItemIndex() == 1)
     {
         min_db_slider->setValue (analyzer->display_min_db.load(), juce::dontSendNotification);
@@ -554,6 +583,12 @@ void QuorvaneAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 
 void QuorvaneAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
+    if (button == about_button.get())
+    {
+        juce::Desktop::getInstance().getAnimator().fadeIn (about_overlay.get(), 250);
+        return;
+    }
+
     if (std::find (channel_buttons.begin(), channel_buttons.end(), button) != channel_buttons.end())
     {
         std::bitset<16> mask;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AboutScreen/InfoComponent.h"
 #include "PluginProcessor.h"
+#include "UI/InsufficientOpenGLSupport.h"
 #include "UI/Quorvane_analyzer_component.h"
 #include "UI/ToggleBox.h"
 
@@ -11,8 +13,9 @@
 #include <memory>
 
 /** The plug-in window: the analyser display, the five knobs, the six switches,
-    the sixteen channel buttons, the channel-pair label, the logo with its link
-    and the resize corner. */
+    the sixteen channel buttons, the channel-pair label, the logo with its link,
+    the resize corner, the about overlay and the notice shown when the display
+    finds no OpenGL 3. */
 class QuorvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Timer,
                                      public juce::AsyncUpdater,
@@ -86,6 +89,8 @@ private:
     std::unique_ptr<ToggleBox> range_box, graph_box;
     std::unique_ptr<juce::Label> spectro_label;
     std::unique_ptr<ToggleBox> spectro_box;
+    std::unique_ptr<InsufficientOpenGLSupport> opengl_notice;
+    std::unique_ptr<InfoComponent> about_overlay;
     std::unique_ptr<juce::Label> peaks_label;
     std::unique_ptr<ToggleBox> peaks_box;
     std::unique_ptr<juce::Label> log_base_label;

@@ -30,6 +30,8 @@ struct EditorTestAccess
     static quillet::Quorvane_analyzer_component& display (Editor& e) { return *e.analyzer; }
     static juce::ComponentBoundsConstrainer& size_limits (Editor& e) { return e.size_limits; }
     static bool has_logo (const Editor& e) { return e.drawable1 != nullptr; }
+    static InsufficientOpenGLSupport& opengl_notice (Editor& e) { return *e.opengl_notice; }
+    static InfoComponent& about_overlay (Editor& e) { return *e.about_overlay; }
 
     static int num_attachments (const Editor& e)
     {
