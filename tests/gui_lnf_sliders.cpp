@@ -1,3 +1,4 @@
+#include "support/DisplayTestSupport.h"
 #include "support/SliderDrawingTestAccess.h"
 #include "vq_utils/UI/SliderLabelComp.h"
 
@@ -70,14 +71,9 @@ int redness_around (const juce::Image& image, juce::Point<int> p)
     return most;
 }
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
-}
+using quorvane_test::describe;
 
-juce::String describe (juce::Colour c) { return c.toDisplayString (true); }
+using quorvane_test::same_rgb;
 } // namespace
 
 TEST (KnobDrawing, SizeAndPlaceFollowTheSliderAndTheScaleRule)
@@ -159,7 +155,7 @@ TEST (KnobDrawing, TheRingIsLitFromTheStartOrFromTwelveOClockToThePointer)
             const auto p = place.pixel (21.8f, angles[i]);
             const auto colour = at (image, p);
             const auto trace = juce::String (c.name) + " at " + juce::String (c.position) + ", "
-                             + juce::String (angles[i]) + " degrees: " + describe (colour);
+                             + juce::String (angles[i]) + " degrees: " + juce::String (describe (colour));
 
             if (shaded[i])
             {
@@ -171,7 +167,7 @@ TEST (KnobDrawing, TheRingIsLitFromTheStartOrFromTwelveOClockToThePointer)
             else
             {
                 const auto expected = c.lit[i] ? lit_fill.getColourAtPosition (((float) (p.x - x) + 0.5f) / 48.0f) : unlit;
-                EXPECT_TRUE (near (colour, expected, 4)) << trace << " instead of " << describe (expected);
+                EXPECT_TRUE (same_rgb (colour, expected, 4)) << trace << " instead of " << describe (expected);
             }
         }
     }
@@ -231,7 +227,7 @@ TEST (KnobDrawing, ADisabledKnobIsDrawnAtHalfOpacityAsAWhole)
                 const auto half = juce::Colour::fromRGB ((juce::uint8) ((e.getRed() + light.getRed()) / 2),
                                                          (juce::uint8) ((e.getGreen() + light.getGreen()) / 2),
                                                          (juce::uint8) ((e.getBlue() + light.getBlue()) / 2));
-                differing += near (d, half, 2) ? 0 : 1;
+                differing += same_rgb (d, half, 2) ? 0 : 1;
                 changed += e != light ? 1 : 0;
             }
 
@@ -593,7 +589,7 @@ TEST (LinearSliderDrawing, TheFrameworkThumbIsADiscOrGreyPointers)
         }
 
         for (const auto& p : c.probes)
-            EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), p.colour, 2))
+            EXPECT_TRUE (same_rgb (image.getPixelAt (p.x, p.y), p.colour, 2))
                 << c.label << " at " << p.x << ", " << p.y << ": " << describe (image.getPixelAt (p.x, p.y));
     }
 

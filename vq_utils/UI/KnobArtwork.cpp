@@ -240,7 +240,8 @@ LookAndFeel::KnobArtwork::KnobArtwork()
 
 juce::AffineTransform LookAndFeel::KnobArtwork::turn (float pointer_angle)
 {
-    // From the artwork's 225 degrees to the pointer: a quarter turn and a half more.
+    // The artwork points to 225 degrees: turning it by the angle less 225
+    // degrees, one turn on, brings its pointer there.
     const auto angle = (float) ((double) pointer_angle + 2.356194490192345);
     return juce::AffineTransform::rotation (angle, pivot_x, pivot_y);
 }
