@@ -39,6 +39,58 @@ public:
     /** The compiled-in Source Sans Pro Light. */
     static juce::Typeface::Ptr create_product_typeface();
 
+    //==============================================================================
+    // Window chrome, ordinary controls, tooltips, tabs and the file browser.
+
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                     int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                     bool drawTitleTextOnLeft) override;
+    void drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
+                      bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
+    void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                          double progress, const juce::String& textToShow) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+    void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
+    void drawTabbedButtonBarBackground (juce::TabbedButtonBar& bar, juce::Graphics& g) override;
+    void drawTabAreaBehindFrontButton (juce::TabbedButtonBar& bar, juce::Graphics& g, int w, int h) override;
+
+    const juce::Drawable* getDefaultFolderImage() override;
+    const juce::Drawable* getDefaultDocumentFileImage() override;
+    void drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent& component) override;
+    juce::Button* createFileBrowserGoUpButton() override;
+
+    void drawGroupComponentOutline (juce::Graphics& g, int w, int h, const juce::String& text,
+                                    const juce::Justification& justification, juce::GroupComponent& group) override;
+    void drawStretchableLayoutResizerBar (juce::Graphics& g, int w, int h, bool isVerticalBar,
+                                          bool isMouseOver, bool isMouseDragging) override;
+
+    /** The tooltip's text in one bold 18-pixel run, centred, lines balanced within 400 pixels. */
+    static juce::TextLayout layout_tooltip_text (const juce::String& text, juce::Colour colour);
+
+    /** The file browser's own icon for the file (by extension, or the folder icon),
+        white on transparent; null when the file has none. */
+    static juce::Image get_file_icon (const juce::File& file, int size);
+
     JUCE_DECLARE_SINGLETON (LookAndFeel, false)
 
     // Sliders: rotary knobs from the layered artwork, linear sliders with the
