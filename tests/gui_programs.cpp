@@ -7,24 +7,6 @@
 
 using namespace quorvane_test;
 
-namespace
-{
-    /** Writes user presets whose "maxDb" tells them apart. */
-    void write_presets (const std::vector<std::pair<juce::String, float>>& presets)
-    {
-        const auto folder = PresetManager::getInstance()->get_presets_folder (false);
-        ASSERT_TRUE (folder.createDirectory());
-
-        for (const auto& [name, max_db] : presets)
-        {
-            QuorvaneAudioProcessor source;
-            set_value (source, "maxDb", max_db);
-            const auto state = state_of (source);
-            ASSERT_TRUE (folder.getChildFile (name + ".preset").replaceWithData (state.getData(), state.getSize()));
-        }
-    }
-}
-
 TEST (Programs, WithoutPresetsThereIsOneProgramNamedInitThatChangesNothing)
 {
     QuorvaneAudioProcessor p;
@@ -42,7 +24,7 @@ TEST (Programs, WithoutPresetsThereIsOneProgramNamedInitThatChangesNothing)
 
 TEST (Programs, EachPresetIsAProgramAndChoosingOneLoadsIt)
 {
-    write_presets ({ { "A", -20.0f }, { "B", -30.0f }, { "C", -40.0f } });
+    write_user_presets ({ { "A", -20.0f }, { "B", -30.0f }, { "C", -40.0f } });
 
     QuorvaneAudioProcessor p;
     ASSERT_EQ (p.getNumPrograms(), 3);
@@ -74,7 +56,7 @@ TEST (Programs, APresetThatIsNotXmlWarnsAndStillBecomesCurrent)
     const auto folder = PresetManager::getInstance()->get_presets_folder (false);
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (folder.getChildFile ("Broken.preset").replaceWithText ("this is no state"));
-    write_presets ({ { "Fine", -25.0f } });
+    write_user_presets ({ { "Fine", -25.0f } });
 
     QuorvaneAudioProcessor p;
     ASSERT_EQ (p.getProgramName (0), "Broken");
@@ -89,7 +71,7 @@ TEST (Programs, APresetThatIsNotXmlWarnsAndStillBecomesCurrent)
 
 TEST (Programs, AStateLoadDoesNotChangeTheCurrentProgram)
 {
-    write_presets ({ { "A", -20.0f }, { "B", -30.0f } });
+    write_user_presets ({ { "A", -20.0f }, { "B", -30.0f } });
 
     QuorvaneAudioProcessor p;
     p.setCurrentProgram (1);

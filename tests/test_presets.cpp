@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 #include "vq_utils/AppProperties.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -317,33 +318,6 @@ TEST_F (PresetStore, DotDotThatStaysInsideIsAccepted)
     EXPECT_EQ (user().getChildFile ("inside.preset").loadFileAsString(), "kept in");
 }
 
-//==============================================================================
-// Lowers the largest file this process may write, as a full disk would stop a
-// write part-way; root is held to it too. The signal that comes with it is
-// ignored, so the write just fails.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        previous_handler = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &previous);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previous_handler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previous_handler) (int) = nullptr;
-};
-
 struct FailingSaveCase
 {
     const char* label;
@@ -375,10 +349,10 @@ TEST_F (PresetStore, FailingWriteAnswersFalseAndKeepsTheOldPreset)
 
         bool saved = true;
         {
-            std::unique_ptr<FileSizeLimit> limit;
+            std::unique_ptr<quorvane_test::FileSizeLimit> limit;
 
             if (c.file_size_limit != 0)
-                limit = std::make_unique<FileSizeLimit> (c.file_size_limit);
+                limit = std::make_unique<quorvane_test::FileSizeLimit> (c.file_size_limit);
 
             saved = presets().save_preset (c.name, data);
         }

@@ -168,6 +168,9 @@ void QuorvaneAudioProcessorEditor::make_children()
     resizer->setName ("resizer");
     add (resizer);
 
+    preset_bar = std::make_unique<PluginPresetComponent> (processor);
+    add (preset_bar);
+
     about_button = std::make_unique<juce::TextButton> ("new button");
     about_button->setButtonText (juce::translate ("?"));
     about_button->addListener (this);
@@ -255,6 +258,7 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     max_db_slider.reset();
     channel_grid_label.reset();
     resizer.reset();
+    preset_bar.reset();
     about_button.reset();
     site_link.reset();
     channel_mode_label.reset();
@@ -302,8 +306,7 @@ void QuorvaneAudioProcessorEditor::resized()
 {
     const int w = getWidth(), h = getHeight();
 
-    // The preset bar (0, 0, w - 48, 40) comes with its own component; its
-    // place stays free.
+    preset_bar->setBounds (0, 0, w - 48, 40);
     about_button->setBounds (w - 40, 8, 32, 32);
     analyzer->setBounds (8, 48, w - 16, h - 144);
     site_link->setBounds (8, h - 88, 80, 80);

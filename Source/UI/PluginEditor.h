@@ -5,6 +5,7 @@
 #include "UI/InsufficientOpenGLSupport.h"
 #include "UI/Quorvane_analyzer_component.h"
 #include "UI/ToggleBox.h"
+#include "presets/PluginPresetComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,10 +13,10 @@
 #include <array>
 #include <memory>
 
-/** The plug-in window: the analyser display, the five knobs, the six switches,
-    the sixteen channel buttons, the channel-pair label, the logo with its link,
-    the resize corner, the about overlay and the notice shown when the display
-    finds no OpenGL 3. */
+/** The plug-in window: the preset bar, the analyser display, the five knobs,
+    the six switches, the sixteen channel buttons, the channel-pair label, the
+    logo with its link, the resize corner, the about overlay and the notice
+    shown when the display finds no OpenGL 3. */
 class QuorvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Timer,
                                      public juce::AsyncUpdater,
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<juce::Slider> max_db_slider;
     std::unique_ptr<juce::Label> channel_grid_label;
     std::unique_ptr<juce::ResizableCornerComponent> resizer;
+    std::unique_ptr<PluginPresetComponent> preset_bar;
     std::unique_ptr<juce::TextButton> about_button;
     std::unique_ptr<juce::HyperlinkButton> site_link;
     std::unique_ptr<juce::Label> channel_mode_label;

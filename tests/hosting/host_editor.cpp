@@ -12,10 +12,6 @@
 #include <iostream>
 #include <thread>
 
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
-
 using namespace quorvane_host;
 
 namespace
@@ -87,60 +83,12 @@ namespace
 
         done = true;
     }
-
-    /** Keeps Mesa's driver and the plug-in's module mapped once they are
-        let go, so that what they still hold at exit is reported (or
-        suppressed) under their own names instead of an unknown module's. */
-    void keep_modules_loaded()
-    {
-        dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
-        {
-            if (info->dlpi_name != nullptr
-                && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
-                dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-
-            return 0;
-        }, nullptr);
-    }
-
-    const char* const private_display_variable = "QUORVANE_PRIVATE_DISPLAY";
-
-    /** The screen is read back, and the other GUI tests that share the
-        display may have windows over ours: the test itself runs in a child
-        process on an X server of its own. Answers the child's output; sets
-        exit_code to its exit code. */
-    juce::String run_on_a_private_display (const juce::String& filter, juce::uint32& exit_code)
-    {
-        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-        juce::ChildProcess child;
-        exit_code = 255;
-
-        if (! child.start (juce::StringArray { "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "env",
-                                               juce::String (private_display_variable) + "=1", self,
-                                               "--gtest_filter=" + filter }))
-            return "could not start xvfb-run";
-
-        const auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (170000);
-        exit_code = child.getExitCode();
-        return output;
-    }
-
-    bool on_private_display() { return juce::SystemStats::getEnvironmentVariable (private_display_variable, {}).isNotEmpty(); }
 } // namespace
 
 TEST (HostingEditor, TheEditorOnScreenDrawsA1kHzSineAtItsColumnInChannelColourZero)
 {
-    if (! on_private_display())
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        juce::uint32 exit_code = 0;
-        const auto output = run_on_a_private_display (juce::String (info->test_suite_name()) + "." + info->name(), exit_code);
-        std::cout << output << std::flush;
-        EXPECT_EQ (exit_code, 0u) << "the test failed on its own display";
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << "the test did not run on its own display";
+    if (ran_on_a_private_display())
         return;
-    }
 
     juce::String error;
     auto plugin = load_quorvane (sample_rate, block_size, &error);

@@ -1,5 +1,9 @@
 #include "support/ProcessorFixtures.h"
 
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
 namespace quorvane_test
 {
 float value_of (QuorvaneAudioProcessor& processor, const juce::String& id)
@@ -19,6 +23,21 @@ juce::MemoryBlock state_of (QuorvaneAudioProcessor& processor)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
+}
+
+void write_user_presets (const std::vector<std::pair<juce::String, float>>& presets)
+{
+    const auto folder = PresetManager::getInstance()->get_presets_folder (false);
+
+    for (const auto& [name, max_db] : presets)
+    {
+        QuorvaneAudioProcessor source;
+        set_value (source, "maxDb", max_db);
+        const auto state = state_of (source);
+        const auto file = folder.getChildFile (name + ".preset");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
+    }
 }
 
 juce::Array<juce::AlertWindow*> alert_windows_titled (const juce::String& title)

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <csignal>
 #include <iostream>
 #include <sstream>
 
@@ -53,5 +54,20 @@ StreamCapture::~StreamCapture()
 std::string StreamCapture::text() const
 {
     return buffer->str();
+}
+
+FileSizeLimit::FileSizeLimit (rlim_t bytes)
+{
+    previous_handler = std::signal (SIGXFSZ, SIG_IGN);
+    getrlimit (RLIMIT_FSIZE, &previous);
+    auto limited = previous;
+    limited.rlim_cur = bytes;
+    setrlimit (RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previous_handler);
 }
 } // namespace quorvane_test

@@ -3,6 +3,11 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
 
 namespace quorvane_test
 {
@@ -26,5 +31,19 @@ private:
     Stream which;
     std::streambuf* previous = nullptr;
     std::unique_ptr<std::stringstream> buffer;
+};
+
+/** Lowers the largest file this process may write while it lives, as a full
+    disk would stop a write part-way; root is held to it too. The signal that
+    comes with it is ignored, so the write just fails. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes);
+    ~FileSizeLimit();
+
+private:
+    rlimit previous {};
+    void (*previous_handler) (int) = nullptr;
 };
 } // namespace quorvane_test

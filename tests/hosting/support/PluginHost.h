@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace quorvane_host
 {
 /** Where the built Quorvane.vst3 bundle lies. */
@@ -16,4 +18,20 @@ std::unique_ptr<juce::AudioPluginInstance> load_quorvane (double sample_rate = 4
 juce::PluginDescription describe_quorvane();
 
 void pump_messages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time is up;
+    answers whether it held. */
+bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds);
+
+/** For tests that read the screen back or drive it with synthetic input,
+    which other GUI tests sharing the display could cover with their windows:
+    unless already there, runs the current test again in a child process on an
+    X server of its own, expects it to pass there and answers true (the caller
+    then returns at once). Answers false inside that child. */
+bool ran_on_a_private_display();
+
+/** Keeps Mesa's driver and the plug-in's module mapped once they are let go,
+    so that what they still hold at exit is reported (or suppressed) under
+    their own names instead of an unknown module's. */
+void keep_modules_loaded();
 }

@@ -4,9 +4,17 @@
 
 #include <X11/Xlib.h>
 
+#include <cstring>
+#include <iostream>
+
+#include <dlfcn.h>
+#include <link.h>
+
 namespace
 {
     int ignore_x_errors (Display*, XErrorEvent*) { return 0; }
+
+    const char* const private_display_variable = "QUORVANE_PRIVATE_DISPLAY";
 }
 
 namespace quorvane_host
@@ -52,6 +60,60 @@ juce::PluginDescription describe_quorvane()
 void pump_messages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeout_milliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        pump_messages (20);
+    }
+
+    return true;
+}
+
+bool ran_on_a_private_display()
+{
+    if (juce::SystemStats::getEnvironmentVariable (private_display_variable, {}).isNotEmpty())
+        return false;
+
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto filter = juce::String (info->test_suite_name()) + "." + info->name();
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "env",
+                                           juce::String (private_display_variable) + "=1", self,
+                                           "--gtest_filter=" + filter }))
+    {
+        ADD_FAILURE() << "could not start xvfb-run";
+        return true;
+    }
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (170000);
+    std::cout << output << std::flush;
+
+    EXPECT_EQ (child.getExitCode(), 0u) << "the test failed on its own display";
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << "the test did not run on its own display";
+    return true;
+}
+
+void keep_modules_loaded()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+    {
+        if (info->dlpi_name != nullptr
+            && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
+            dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+
+        return 0;
+    }, nullptr);
 }
 } // namespace quorvane_host
 
