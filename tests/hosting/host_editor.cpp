@@ -103,30 +103,6 @@ namespace
         }, nullptr);
     }
 
-    const char* const private_display_variable = "QUORVANE_PRIVATE_DISPLAY";
-
-    /** The screen is read back, and the other GUI tests that share the
-        display may have windows over ours: the test itself runs in a child
-        process on an X server of its own. Answers the child's output; sets
-        exit_code to its exit code. */
-    juce::String run_on_a_private_display (const juce::String& filter, juce::uint32& exit_code)
-    {
-        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-        juce::ChildProcess child;
-        exit_code = 255;
-
-        if (! child.start (juce::StringArray { "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "env",
-                                               juce::String (private_display_variable) + "=1", self,
-                                               "--gtest_filter=" + filter }))
-            return "could not start xvfb-run";
-
-        const auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (170000);
-        exit_code = child.getExitCode();
-        return output;
-    }
-
-    bool on_private_display() { return juce::SystemStats::getEnvironmentVariable (private_display_variable, {}).isNotEmpty(); }
 } // namespace
 
 TEST (HostingEditor, TheEditorOnScreenDrawsA1kHzSineAtItsColumnInChannelColourZero)
@@ -135,7 +111,8 @@ TEST (HostingEditor, TheEditorOnScreenDrawsA1kHzSineAtItsColumnInChannelColourZe
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         juce::uint32 exit_code = 0;
-        const auto output = run_on_a_private_display (juce::String (info->test_suite_name()) + "." + info->name(), exit_code);
+        const auto output = run_on_a_private_display ({ "--gtest_filter=" + juce::String (info->test_suite_name()) + "." + info->name() },
+                                                      exit_code);
         std::cout << output << std::flush;
         EXPECT_EQ (exit_code, 0u) << "the test failed on its own display";
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << "the test did not run on its own display";

@@ -16,4 +16,18 @@ std::unique_ptr<juce::AudioPluginInstance> load_quorvane (double sample_rate = 4
 juce::PluginDescription describe_quorvane();
 
 void pump_messages (int milliseconds);
+
+/** What a program that opens windows without a JUCEApplication does first:
+    X calls from several threads, and no exit on a harmless X error. */
+void prepare_x_for_threads();
+
+/** True in a process that run_on_a_private_display started. */
+bool on_private_display();
+
+/** Runs this program again with the arguments, on an X server of its own
+    (tests that read the screen back or move the pointer must not share the
+    display with other tests). Answers the child's output; sets exit_code to
+    its exit code. */
+juce::String run_on_a_private_display (const juce::StringArray& arguments, juce::uint32& exit_code,
+                                       int timeout_ms = 170000);
 }
