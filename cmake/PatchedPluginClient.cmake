@@ -1,65 +1,63 @@
-# The framework's VST3 wrapper, mended for state chunks a host hands over
-# damaged. At configure time the packaged plug-in client module is copied into
-# the build tree and the patches of cmake/patches/ are applied to the copy;
-# only the VST3 wrapper target compiles the copy. The packaged framework stays
-# as it is and everything else still compiles against it.
-
-find_program(QUORVANE_PATCH_EXECUTABLE patch)
-if(NOT QUORVANE_PATCH_EXECUTABLE)
-    message(FATAL_ERROR "The program 'patch' is missing: run scripts/setup")
+# The framework's plug-in client module as the deliverables compile it: a copy
+# of the packaged module, made at configure time, with the patches of
+# cmake/patches/juce_audio_plugin_client/ applied in name order. The packaged
+# module stays untouched and is what every other target compiles against.
+# Files of the copy are rewritten only when their content changes, so a
+# re-configure does not rebuild the wrappers.
+find_program(QUORVANE_PATCH_PROGRAM patch)
+if(NOT QUORVANE_PATCH_PROGRAM)
+    message(FATAL_ERROR "The program 'patch' is missing: run scripts/setup (it installs the package 'patch')")
 endif()
 
-set(QUORVANE_PLUGIN_CLIENT_PATCHES "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-private-data-size.patch")
+set(_client_module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+set(_client_stage "${CMAKE_BINARY_DIR}/framework-stage")
+set(_client_copy "${CMAKE_BINARY_DIR}/framework/juce_audio_plugin_client")
 
-get_target_property(_quorvane_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-set(_quorvane_client "${_quorvane_module_path}/juce_audio_plugin_client")
-set(_quorvane_stage "${CMAKE_BINARY_DIR}/patched-framework/stage")
-set(_quorvane_copy "${CMAKE_BINARY_DIR}/patched-framework/juce_audio_plugin_client")
+file(GLOB _client_patches CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/patches/juce_audio_plugin_client/*.patch")
+list(SORT _client_patches)
 
-# The copy holds the VST3 wrapper and its entry file. The wrapper includes the
-# module's utility headers by relative paths; the copy's utility folder is a
-# link to the packaged one, so those headers stay the same files (their
-# include guards are "#pragma once") as the ones the module header includes.
-file(REMOVE_RECURSE "${_quorvane_stage}")
-file(MAKE_DIRECTORY "${_quorvane_stage}")
-file(COPY "${_quorvane_client}/VST3" "${_quorvane_client}/juce_audio_plugin_client_VST3.cpp"
-     DESTINATION "${_quorvane_stage}")
-file(MAKE_DIRECTORY "${_quorvane_copy}")
-if(NOT IS_SYMLINK "${_quorvane_copy}/utility")
-    file(REMOVE_RECURSE "${_quorvane_copy}/utility")
-    file(CREATE_LINK "${_quorvane_client}/utility" "${_quorvane_copy}/utility" SYMBOLIC)
-endif()
+file(REMOVE_RECURSE "${_client_stage}")
+file(COPY "${_client_module}" DESTINATION "${_client_stage}")
 
-foreach(_patch IN LISTS QUORVANE_PLUGIN_CLIENT_PATCHES)
+foreach(_patch IN LISTS _client_patches)
     execute_process(
-        COMMAND "${QUORVANE_PATCH_EXECUTABLE}" -p1 --forward --batch --no-backup-if-mismatch -i "${_patch}"
-        WORKING_DIRECTORY "${_quorvane_stage}"
-        RESULT_VARIABLE _result
-        OUTPUT_VARIABLE _output
-        ERROR_VARIABLE _output)
-    if(NOT _result EQUAL 0)
-        message(FATAL_ERROR "The patch ${_patch} does not apply to ${_quorvane_client}:\n${_output}")
+        COMMAND "${QUORVANE_PATCH_PROGRAM}" -p1 --forward --batch --silent --input "${_patch}"
+        WORKING_DIRECTORY "${_client_stage}/juce_audio_plugin_client"
+        RESULT_VARIABLE _patch_result
+        OUTPUT_VARIABLE _patch_output
+        ERROR_VARIABLE _patch_output)
+    if(NOT _patch_result EQUAL 0)
+        message(FATAL_ERROR "${_patch} does not apply to ${_client_module} (is the framework still JUCE 7.0.5?):\n${_patch_output}")
     endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
 endforeach()
 
-# Copied file by file only when the content changed, so a new configure run
-# does not rebuild the wrapper.
-file(GLOB_RECURSE _quorvane_staged RELATIVE "${_quorvane_stage}" "${_quorvane_stage}/*")
-foreach(_file IN LISTS _quorvane_staged)
-    configure_file("${_quorvane_stage}/${_file}" "${_quorvane_copy}/${_file}" COPYONLY)
+file(GLOB_RECURSE _client_files RELATIVE "${_client_stage}/juce_audio_plugin_client" "${_client_stage}/juce_audio_plugin_client/*")
+foreach(_file IN LISTS _client_files)
+    configure_file("${_client_stage}/juce_audio_plugin_client/${_file}" "${_client_copy}/${_file}" COPYONLY)
+endforeach()
+file(REMOVE_RECURSE "${_client_stage}")
+
+foreach(_format IN ITEMS VST3 Standalone)
+    if(TARGET juce_audio_plugin_client_${_format})
+        get_target_property(_sources juce_audio_plugin_client_${_format} INTERFACE_SOURCES)
+        list(TRANSFORM _sources REPLACE "^${_client_module}/" "${_client_copy}/")
+        set_target_properties(juce_audio_plugin_client_${_format} PROPERTIES INTERFACE_SOURCES "${_sources}")
+    endif()
 endforeach()
 
-get_target_property(_quorvane_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-set(_quorvane_original "${_quorvane_client}/juce_audio_plugin_client_VST3.cpp")
-if(NOT _quorvane_original IN_LIST _quorvane_vst3_sources)
-    message(FATAL_ERROR "The VST3 wrapper target does not compile ${_quorvane_original} (it has: ${_quorvane_vst3_sources})")
-endif()
-# Every format's source is listed (each compiles to nothing for the others);
-# only the VST3 one is redirected.
-list(TRANSFORM _quorvane_vst3_sources REPLACE "^${_quorvane_original}$" "${_quorvane_copy}/juce_audio_plugin_client_VST3.cpp")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${_quorvane_vst3_sources}")
-message(STATUS "Quorvane: VST3 wrapper compiled from ${_quorvane_copy}")
+# The sanitizer builds watch the mended wrappers as they watch the product's
+# own code.
+foreach(_format IN ITEMS VST3 Standalone)
+    quorvane_instrument_sources("${_client_copy}/juce_audio_plugin_client_${_format}.cpp")
+endforeach()
 
-# The sanitizer builds watch the mended code as they watch the product's own.
-quorvane_instrument_sources("${_quorvane_copy}/juce_audio_plugin_client_VST3.cpp")
+# The copy's own headers must be the ones found (the module header included
+# both from the copy and from the packaged module would define everything
+# twice): its folder goes first on the wrapper targets' include path.
+function(quorvane_use_patched_plugin_client)
+    foreach(_format IN ITEMS VST3 Standalone)
+        if(TARGET Quorvane_${_format})
+            target_include_directories(Quorvane_${_format} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/framework")
+        endif()
+    endforeach()
+endfunction()

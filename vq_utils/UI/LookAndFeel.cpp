@@ -116,6 +116,17 @@ LookAndFeel::LookAndFeel()
 LookAndFeel::~LookAndFeel()
 {
     clearSingletonInstance();
+
+    // The framework's shutdown deletes this object. In a plug-in module that
+    // happens on the host's thread that lets go of the last instance, after
+    // the module's own message thread has stopped; that thread is then the
+    // only one running framework code and stands in for the message thread
+    // while the shared tooltip window (a timer and a desktop mouse listener)
+    // goes. Elsewhere the shutdown runs on the message thread and this does
+    // nothing.
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+        if (! messages->currentThreadHasLockedMessageManager())
+            messages->setCurrentThreadAsMessageThread();
 }
 
 juce::Typeface::Ptr LookAndFeel::create_product_typeface()

@@ -34,4 +34,18 @@ bool ran_on_a_private_display();
     so that what they still hold at exit is reported (or suppressed) under
     their own names instead of an unknown module's. */
 void keep_modules_loaded();
+
+/** What a program that opens windows without a JUCEApplication does first:
+    X calls from several threads, and no exit on a harmless X error. */
+void prepare_x_for_threads();
+
+/** True in a process that run_on_a_private_display started. */
+bool on_private_display();
+
+/** Runs this program again with the arguments, on an X server of its own
+    (tests that read the screen back or move the pointer must not share the
+    display with other tests). Answers the child's output; sets exit_code to
+    its exit code. */
+juce::String run_on_a_private_display (const juce::StringArray& arguments, juce::uint32& exit_code,
+                                       int timeout_ms = 170000);
 }
