@@ -168,6 +168,7 @@ namespace
 
     int title_width (const juce::String& title)
     {
+        product_lnf();  // the typeface, and so the width, comes from the default look-and-feel
         return (int) std::ceil (juce::Font (bar_height * 0.65f, juce::Font::bold).getStringWidthFloat (title));
     }
 } // namespace
