@@ -66,6 +66,24 @@ juce::Point<int> pixel_of (juce::Drawable& logo, juce::Rectangle<float> area, ju
     return { (int) std::floor (placed.x), (int) std::floor (placed.y) };
 }
 
+/** What the screen shows in an area of the desktop, as the window system
+    composes it (the display's OpenGL surface included). */
+juce::Image screen_shot (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess import;
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                          + juce::String (area.getX()) + "+" + juce::String (area.getY());
+
+    juce::Image image;
+    if (import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, file.getFullPathName() })
+        && import.waitForProcessToFinish (20000))
+        image = juce::ImageFileFormat::loadFrom (file);
+
+    file.deleteFile();
+    return image;
+}
+
 /** A colour drawn at an opacity over another. */
 juce::Colour over (juce::Colour below, juce::Colour drawn, float opacity)
 {
@@ -536,6 +554,62 @@ TEST_F (EditorAbout, IsPlacedHiddenAndCentredWithoutChangingItsVisibility)
     editor->setSize (873, 401);
     EXPECT_EQ (info.getBounds(), R (124, 0, 624, 401));
     EXPECT_TRUE (info.isVisible());
+}
+
+TEST_F (EditorAbout, TheDisplaysSurfaceNeverHidesTheOverlay)
+{
+    auto& display = Access::display (*editor);
+    ASSERT_TRUE (pump_until ([&] { return quillet::DisplayTestAccess::has_graphics (display); }, 20000))
+        << "the display draws";
+
+    fade_in();
+    EXPECT_FALSE (display.isVisible()) << "hidden while the overlay is shown";
+    EXPECT_TRUE (pump_until ([&] { return ! quillet::DisplayTestAccess::has_graphics (display); }, 20000));
+    pump_messages (300);
+
+    // Where the overlay lies over the display's area the screen shows the
+    // overlay: its header band and its panel.
+    const auto overlay_on_screen = overlay().getScreenBounds();
+    const auto shot = screen_shot (overlay_on_screen);
+    ASSERT_TRUE (shot.isValid());
+    for (const auto& [at, colour] : { std::make_pair (juce::Point<int> (300, 150), header),
+                                      std::make_pair (juce::Point<int> (300, 200), panel),
+                                      std::make_pair (juce::Point<int> (40, 250), panel) })
+    {
+        ASSERT_TRUE (display.getScreenBounds().contains (overlay_on_screen.getPosition() + at)) << "over the display";
+        EXPECT_TRUE (same_rgb (shot.getPixelAt (at.x, at.y), colour)) << describe (shot.getPixelAt (at.x, at.y))
+                                                                        << " at " << at.toString();
+    }
+
+    // Closed again, the display comes back and draws.
+    InfoAccess::close_button (overlay()).triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return ! overlay().isVisible(); }));
+    EXPECT_TRUE (display.isVisible());
+    EXPECT_TRUE (pump_until ([&] { return quillet::DisplayTestAccess::has_graphics (display); }, 20000));
+}
+
+TEST_F (EditorAbout, ClosingTheEditorWhileTheOverlayFadesLeavesNothingBehind)
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    // Closed during the fade in.
+    Access::about_button (*editor).triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return overlay().isVisible(); }));
+    ASSERT_TRUE (animator.isAnimating (&overlay()));
+    editor = nullptr;
+    EXPECT_TRUE (pump_until ([&] { return ! animator.isAnimating(); }));
+
+    // Closed while the snapshot of the fade out is still fading.
+    editor = open_bound_editor (processor);
+    ASSERT_NE (editor, nullptr);
+    window->addAndMakeVisible (*editor);
+    fade_in();
+    InfoAccess::close_button (overlay()).triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return ! overlay().isVisible(); }));
+    ASSERT_TRUE (animator.isAnimating());
+    editor = nullptr;
+    EXPECT_TRUE (pump_until ([&] { return ! animator.isAnimating(); }));
+    EXPECT_EQ (window->getNumChildComponents(), 0) << "the snapshot went with the editor";
 }
 
 TEST_F (EditorAbout, QuestionMarkFadesItInAndXFadesItOut)
