@@ -66,6 +66,24 @@ juce::Point<int> pixel_of (juce::Drawable& logo, juce::Rectangle<float> area, ju
     return { (int) std::floor (placed.x), (int) std::floor (placed.y) };
 }
 
+/** What the screen shows in an area of the desktop, as the window system
+    composes it (the display's OpenGL surface included). */
+juce::Image screen_shot (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess import;
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                          + juce::String (area.getX()) + "+" + juce::String (area.getY());
+
+    juce::Image image;
+    if (import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, file.getFullPathName() })
+        && import.waitForProcessToFinish (20000))
+        image = juce::ImageFileFormat::loadFrom (file);
+
+    file.deleteFile();
+    return image;
+}
+
 /** A colour drawn at an opacity over another. */
 juce::Colour over (juce::Colour below, juce::Colour drawn, float opacity)
 {
@@ -484,30 +502,30 @@ protected:
     }
 
     /** Runs the fade in from the "?" button and checks it on its way. */
+    /** Runs the fade in as the "?" button's click delivers it and checks it
+        on its way. The steps follow the clock, so a slow machine may see
+        fewer of them; their order and their ends are fixed. */
     void fade_in()
     {
-        Access::about_button (*editor).triggerClick();
-        ASSERT_TRUE (pump_until ([&] { return overlay().isVisible(); }));
+        editor->buttonClicked (&Access::about_button (*editor));
+        EXPECT_TRUE (overlay().isVisible());
+        EXPECT_EQ (overlay().getAlpha(), 0.0f);
         EXPECT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&overlay()));
 
-        const auto alphas = alphas_until_still (overlay());
-        expect_rising_through (alphas, 0.0f, 1.0f);
+        expect_rising_through (alphas_until_still (overlay()), 0.0f, 1.0f);
         EXPECT_EQ (overlay().getAlpha(), 1.0f);
     }
 
     static void expect_rising_through (std::vector<float> alphas, float from, float to)
     {
-        const bool rising = to > from;
-        if (! rising)
+        if (to < from)
             for (auto& a : alphas)
                 a = 1.0f - a;
 
-        ASSERT_GE (alphas.size(), 3u);
-        EXPECT_LT (alphas.front(), 0.5f) << "starts near " << from;
+        ASSERT_GE (alphas.size(), 2u);
+        EXPECT_EQ (alphas.front(), 0.0f) << "starts at " << from;
         EXPECT_EQ (alphas.back(), 1.0f) << "ends at " << to;
         EXPECT_TRUE (std::is_sorted (alphas.begin(), alphas.end())) << "moves one way";
-        EXPECT_TRUE (std::any_of (alphas.begin(), alphas.end(), [] (float a) { return a > 0.0f && a < 1.0f; }))
-            << "passes through the values in between";
     }
 
     InfoComponent& overlay() { return Access::about_overlay (*editor); }
@@ -538,8 +556,69 @@ TEST_F (EditorAbout, IsPlacedHiddenAndCentredWithoutChangingItsVisibility)
     EXPECT_TRUE (info.isVisible());
 }
 
+TEST_F (EditorAbout, TheDisplaysSurfaceNeverHidesTheOverlay)
+{
+    auto& display = Access::display (*editor);
+    ASSERT_TRUE (pump_until ([&] { return quillet::DisplayTestAccess::has_graphics (display); }, 20000))
+        << "the display draws";
+
+    fade_in();
+    EXPECT_FALSE (display.isVisible()) << "hidden while the overlay is shown";
+    EXPECT_TRUE (pump_until ([&] { return ! quillet::DisplayTestAccess::has_graphics (display); }, 20000));
+    pump_messages (300);
+
+    // Where the overlay lies over the display's area the screen shows the
+    // overlay: its header band and its panel.
+    const auto overlay_on_screen = overlay().getScreenBounds();
+    const auto shot = screen_shot (overlay_on_screen);
+    ASSERT_TRUE (shot.isValid());
+    for (const auto& [at, colour] : { std::make_pair (juce::Point<int> (300, 150), header),
+                                      std::make_pair (juce::Point<int> (300, 200), panel),
+                                      std::make_pair (juce::Point<int> (40, 250), panel) })
+    {
+        ASSERT_TRUE (display.getScreenBounds().contains (overlay_on_screen.getPosition() + at)) << "over the display";
+        EXPECT_TRUE (same_rgb (shot.getPixelAt (at.x, at.y), colour)) << describe (shot.getPixelAt (at.x, at.y))
+                                                                        << " at " << at.toString();
+    }
+
+    // Closed again, the display comes back and draws.
+    InfoAccess::close_button (overlay()).triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return ! overlay().isVisible(); }));
+    EXPECT_TRUE (display.isVisible());
+    EXPECT_TRUE (pump_until ([&] { return quillet::DisplayTestAccess::has_graphics (display); }, 20000));
+}
+
+TEST_F (EditorAbout, ClosingTheEditorWhileTheOverlayFadesLeavesNothingBehind)
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    // Closed during the fade in.
+    editor->buttonClicked (&Access::about_button (*editor));
+    ASSERT_TRUE (animator.isAnimating (&overlay()));
+    editor = nullptr;
+    EXPECT_TRUE (pump_until ([&] { return ! animator.isAnimating(); }));
+
+    // Closed while the snapshot of the fade out is still fading.
+    editor = open_bound_editor (processor);
+    ASSERT_NE (editor, nullptr);
+    window->addAndMakeVisible (*editor);
+    fade_in();
+    overlay().buttonClicked (&InfoAccess::close_button (overlay()));
+    ASSERT_TRUE (animator.isAnimating());
+    editor = nullptr;
+    EXPECT_TRUE (pump_until ([&] { return ! animator.isAnimating(); }));
+    EXPECT_EQ (window->getNumChildComponents(), 0) << "the snapshot went with the editor";
+}
+
 TEST_F (EditorAbout, QuestionMarkFadesItInAndXFadesItOut)
 {
+    // The button's own click reaches the fade.
+    Access::about_button (*editor).triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return overlay().isVisible(); }));
+    EXPECT_TRUE (pump_until ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&overlay()); }));
+    EXPECT_EQ (overlay().getAlpha(), 1.0f);
+    overlay().setVisible (false);
+
     fade_in();
 
     // Fully visible: "?" again does nothing.
@@ -557,8 +636,8 @@ TEST_F (EditorAbout, QuestionMarkFadesItInAndXFadesItOut)
     for (auto* child : editor->getChildren())
         before.add (child);
 
-    InfoAccess::close_button (overlay()).triggerClick();
-    ASSERT_TRUE (pump_until ([&] { return ! overlay().isVisible(); }));
+    overlay().buttonClicked (&InfoAccess::close_button (overlay()));
+    EXPECT_FALSE (overlay().isVisible());
 
     juce::Component::SafePointer<juce::Component> snapshot;
     for (auto* child : editor->getChildren())

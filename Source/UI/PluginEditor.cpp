@@ -98,6 +98,12 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     about_overlay->setAlwaysOnTop (true);
     about_overlay->toFront (true);
     about_overlay->setVisible (false);
+    about_overlay->addComponentListener (&overlay_watcher);
+}
+
+void QuorvaneAudioProcessorEditor::OverlayWatcher::componentVisibilityChanged (juce::Component& overlay)
+{
+    editor.analyzer->setVisible (! overlay.isVisible());
 }
 
 void QuorvaneAudioProcessorEditor::make_children()
@@ -233,6 +239,8 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
         processor.set_audio_thread_editor (nullptr);
         processor.editorBeingDeleted (this);
     }
+
+    about_overlay->removeComponentListener (&overlay_watcher);
 
     button_attachments.clear();
     slider_attachments.clear();

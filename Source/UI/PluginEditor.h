@@ -102,5 +102,16 @@ private:
     /** The channel buttons by slot index. */
     std::array<juce::TextButton*, 16> channel_buttons {};
 
+    /** The display's OpenGL surface is a window of its own, above everything
+        painted over it: while the about overlay is shown the display is
+        hidden, or the surface would hide most of the overlay. */
+    struct OverlayWatcher : juce::ComponentListener
+    {
+        explicit OverlayWatcher (QuorvaneAudioProcessorEditor& e) : editor (e) {}
+        void componentVisibilityChanged (juce::Component& overlay) override;
+        QuorvaneAudioProcessorEditor& editor;
+    };
+    OverlayWatcher overlay_watcher { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessorEditor)
 };
