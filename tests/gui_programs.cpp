@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorFixtures.h"
+#include "support/ReportServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,29 @@ TEST (Programs, AStateLoadDoesNotChangeTheCurrentProgram)
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.getCurrentProgram(), 0);
     EXPECT_FLOAT_EQ (value_of (restored, "maxDb"), -30.0f);
+}
+
+TEST (Programs, APresetDeletedBetweenListingAndLoadingChangesNothing)
+{
+    write_presets ({ { "A", -20.0f }, { "B", -30.0f } });
+
+    QuorvaneAudioProcessor p;
+    ASSERT_EQ (p.getNumPrograms(), 2);
+    p.setCurrentProgram (0);
+    set_value (p, "maxDb", -45.0f);
+    const auto before = state_of (p);
+
+    // Gone after the list was taken; the list still names it for a second.
+    ASSERT_TRUE (PresetManager::getInstance()->get_presets_folder (false).getChildFile ("B.preset").deleteFile());
+
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+    p.setCurrentProgram (1);
+
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (state_of (p), before);
+    EXPECT_EQ (err.text(), "");
+    EXPECT_TRUE (drain_message_queue());
+    EXPECT_TRUE (alert_windows_titled ("Failed to load state").isEmpty());
+    EXPECT_EQ (log.text(), "");
 }

@@ -265,6 +265,43 @@ TEST (LogFile, LongFileIsTrimmedToItsTail)
     EXPECT_TRUE (std::regex_match (trimmed.substr (kept.size()), header_pattern)) << trimmed.substr (kept.size());
 }
 
+TEST (LogFile, NoWritableFolderCostsOnlyTheLog)
+{
+    // A home whose application-data folder is a plain file: nothing can be made there.
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    const auto home = juce::File (previous).getChildFile ("unwritable-home");
+    const auto blocker = home.getChildFile (".config");
+    ASSERT_TRUE (home.createDirectory());
+    ASSERT_TRUE (blocker.replaceWithText ("a plain file"));
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    vq::Logger::deleteInstance();
+    auto* logger = vq::Logger::getInstance();
+    ASSERT_NE (logger, nullptr);
+    EXPECT_TRUE (logger->is_installed());
+    EXPECT_FALSE (vq::Logger::get_log_file().exists());
+
+    juce::Logger::writeToLog ("a line that has nowhere to go");
+
+    std::string err_text, log_stream_text;
+    {
+        StreamCapture err (StreamCapture::Stream::err);
+        StreamCapture log (StreamCapture::Stream::log);
+        set_log_base (5);
+        err_text = err.text();
+        log_stream_text = log.text();
+    }
+
+    EXPECT_EQ (err_text.rfind (assertion_title + "expression:base == 2 || base == 10\n", 0), 0u) << err_text;
+    expect_framed (log_stream_text, assertion_title, err_text.substr (assertion_title.size()));
+    EXPECT_EQ (blocker.loadFileAsString(), "a plain file");
+
+    ::setenv ("HOME", previous.toRawUTF8(), 1);
+    vq::Logger::deleteInstance();
+    EXPECT_NE (vq::Logger::getInstance(), nullptr);
+    EXPECT_TRUE (vq::Logger::get_log_file().existsAsFile());
+}
+
 TEST (LogFile, SecondInstallOnlyWarns)
 {
     const auto before = log_text();

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace juce
@@ -451,3 +453,88 @@ TEST_F (PresetStore, EveryCallerGetsACompleteList)
     EXPECT_EQ (incomplete.load(), 0);
 }
 } // namespace
+
+//==============================================================================
+// A read-only presets folder, made for this thread alone: a mount namespace
+// of its own (root ignores file modes, not a read-only mount).
+class ReadOnlyMount
+{
+public:
+    explicit ReadOnlyMount (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName().toStdString();
+
+        made = ::unshare (CLONE_NEWNS) == 0
+            && ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount (path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0
+            && ::mount (nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+
+        if (made)
+            mounted = path;
+    }
+
+    ~ReadOnlyMount()
+    {
+        if (! mounted.empty())
+            ::umount (mounted.c_str());
+    }
+
+    bool made = false;
+
+private:
+    std::string mounted;
+};
+
+TEST_F (PresetStore, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldPreset)
+{
+    for (const auto* name : { "Name", "New", "Sub/Name" })
+    {
+        SCOPED_TRACE (name);
+        user().deleteRecursively();
+        put (user(), "Name.preset", "old preset");
+        put (user(), "Sub/Name.preset", "old sub preset");
+        const auto before = snapshot_of_home();
+
+        bool mounted = false, saved = true;
+        std::thread ([&]
+        {
+            ReadOnlyMount read_only (user());
+            mounted = read_only.made;
+            if (mounted)
+                saved = presets().save_preset (name, bytes_of ("new preset"));
+        }).join();
+
+        if (! mounted)
+            GTEST_SKIP() << "no mount namespace here (needs CAP_SYS_ADMIN)";
+
+        EXPECT_FALSE (saved);
+        EXPECT_EQ (snapshot_of_home(), before);
+        EXPECT_EQ (text_of (presets().load_preset ("Name")), "old preset");
+    }
+}
+
+TEST_F (PresetStore, AFactoryFolderThatIsAFileGivesNoNamesAndTheUsersStay)
+{
+    // The library root holds a plain file where the folder "Presets" belongs.
+    const juce::File library ("~/library");
+    ASSERT_TRUE (library.createDirectory());
+    ASSERT_TRUE (library.getChildFile ("Presets").replaceWithText ("not a folder"));
+    {
+        juce::PropertiesFile settings (vq::AppProperties::settings_file (false), vq::AppProperties::getInstance()->getStorageParameters());
+        settings.setValue ("FACTORY_LIBRARY_DIRECTORY", library.getFullPathName());
+        ASSERT_TRUE (settings.save());
+    }
+    vq::AppProperties::deleteInstance();
+    put (user(), "Mine.preset", "my preset");
+
+    ASSERT_EQ (factory(), library.getChildFile ("Presets"));
+    EXPECT_EQ (rescan(), strings ({ "Mine" }));
+    EXPECT_EQ (text_of (presets().load_preset ("Mine")), "my preset");
+    EXPECT_TRUE (presets().load_preset ("Presets").isEmpty());
+    EXPECT_TRUE (presets().save_preset ("Second", bytes_of ("saved")));
+    EXPECT_EQ (rescan(), strings ({ "Mine", "Second" }));
+    EXPECT_EQ (library.getChildFile ("Presets").loadFileAsString(), "not a folder");
+
+    vq::AppProperties::deleteInstance();
+    vq::AppProperties::settings_file (false).deleteFile();
+}

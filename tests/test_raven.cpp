@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <future>
 #include <regex>
 #include <typeinfo>
 
@@ -323,6 +325,127 @@ INSTANTIATE_TEST_SUITE_P (Cases, Answers, ::testing::Values (
     AnswerCase { "ok", 200, "{\"id\":\"4f1c\"}" },
     AnswerCase { "forbidden", 403, "invalid api key" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A server that fails: each report is still posted once, in the order made,
+// and its outcome written; nothing waits for it but the sender.
+struct FailingServerCase
+{
+    const char* name;
+    ReportServer::Options options;
+    std::string out_line, err_line; // one of each per report
+};
+
+void PrintTo (const FailingServerCase& c, std::ostream* os) { *os << c.name; }
+
+ReportServer::Options answering (int status, const char* body)
+{
+    ReportServer::Options o;
+    o.status = status;
+    o.body = body;
+    return o;
+}
+
+ReportServer::Options closing_without_answer()
+{
+    ReportServer::Options o;
+    o.close_without_answer = true;
+    return o;
+}
+
+ReportServer::Options slow()
+{
+    ReportServer::Options o;
+    o.hold_all_ms = 1500;
+    return o;
+}
+
+class FailingServer : public Reporter, public ::testing::WithParamInterface<FailingServerCase>
+{
+protected:
+    ReportServer::Options server_options() const override { return GetParam().options; }
+};
+
+TEST_P (FailingServer, EveryReportIsPostedOnceInOrderAndItsOutcomeWritten)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+
+    for (int i = 0; i < 3; ++i)
+        client->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
+
+    ASSERT_TRUE (server->wait_for_requests (3));
+    Raven_juce::finish_pending_reports();
+
+    juce::StringArray messages;
+    for (const auto& r : server->requests())
+        messages.add (quorvane_test::event_of (r)["message"].toString());
+    EXPECT_EQ (messages, juce::StringArray ({ "report 0", "report 1", "report 2" }));
+
+    std::string out_lines, err_lines;
+    for (int i = 0; i < 3; ++i)
+    {
+        out_lines += GetParam().out_line;
+        err_lines += GetParam().err_line;
+    }
+    EXPECT_EQ (out.text(), out_lines);
+    EXPECT_EQ (err.text(), err_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FailingServer, ::testing::Values (
+    FailingServerCase { "internal_error", answering (500, "internal error"), "500:internal error\n", "" },
+    FailingServerCase { "too_many_requests", answering (429, "slow down"), "429:slow down\n", "" },
+    FailingServerCase { "closes_mid_request", closing_without_answer(), "", "failed to send error report.\n" },
+    FailingServerCase { "slow", slow(), answer_line (200, ReportServer::Options().body), "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A server that takes every request and never answers: the logger's deletion
+// (the host's exit) waits a bounded time for the queue, not one time-out for
+// each report in it.
+class SilentServer : public Reporter
+{
+protected:
+    ReportServer::Options server_options() const override
+    {
+        ReportServer::Options o;
+        o.hold_all_ms = 120000;
+        return o;
+    }
+};
+
+TEST_F (SilentServer, TheLoggersDeletionWaitsABoundedTimeAndSaysWhatWasDropped)
+{
+    StreamCapture err (StreamCapture::Stream::err);
+    const int queued = 8;
+
+    server->point_reporter_here();
+    vq::Logger::getInstance()->with_raven ([] (Raven_juce* raven)
+    {
+        for (int i = 0; i < queued; ++i)
+            raven->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
+    });
+    ASSERT_TRUE (server->wait_for_requests (1));
+
+    // Without a bound for the whole queue this would take a time-out per report.
+    auto deletion = std::async (std::launch::async, [] { vq::Logger::deleteInstance(); });
+    const auto bound = std::chrono::milliseconds (Raven_juce::finish_timeout_ms + 2 * Raven_juce::request_timeout_ms);
+    ASSERT_EQ (deletion.wait_for (bound), std::future_status::ready) << "the deletion waited for every report";
+    deletion.get();
+
+    // What went out went in order; the rest is dropped, each with a word.
+    const auto requests = server->requests();
+    ASSERT_LT (requests.size(), (size_t) queued);
+    for (size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ (quorvane_test::event_of (requests[i])["message"].toString(), "report " + juce::String ((int) i));
+
+    const auto text = juce::String (err.text());
+    EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), queued) << text;
+    EXPECT_EQ (text.replace ("failed to send error report.\n", "")
+                   .replace ("error report not sent: the reporter is shutting down.\n", ""), "") << text;
+
+    ASSERT_NE (vq::Logger::getInstance(), nullptr);
+}
 
 //==============================================================================
 TEST (ReporterWithoutServer, SaysItFailedToSend)

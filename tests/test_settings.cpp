@@ -154,3 +154,42 @@ TEST (UserDataFolder, DiffersOnlyInTheBaseFolderAndCreatesNothing)
     EXPECT_EQ (opt_quorvane.exists(), opt_existed);
 }
 } // namespace
+
+//==============================================================================
+// A damaged settings file is read as far as it goes: garbage gives no keys,
+// so every look-up falls back; a file cut short can give no more than what it
+// still holds of a value. The file is left as it was for whoever can mend it.
+TEST_F (Settings, AGarbageOrCutShortFileFallsBackAndStaysUntouched)
+{
+    const auto file = vq::AppProperties::settings_file (false);
+    const auto stored = juce::File ("~/lib").getFullPathName();
+    write_settings (file, factory_key, stored);
+    juce::MemoryBlock valid;
+    ASSERT_TRUE (file.loadFileAsData (valid));
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> damaged = {
+        { "garbage", juce::MemoryBlock ("\x13\x37 no settings at all \xff\xfe", 24) },
+        { "cut short", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
+        { "header only", juce::MemoryBlock (valid.getData(), 4) },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    for (const auto& [label, bytes] : damaged)
+    {
+        SCOPED_TRACE (label);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        vq::AppProperties::deleteInstance();
+
+        const auto value = vq::AppProperties::getInstance()->getUserSettings()->getValue (factory_key, "none");
+        EXPECT_TRUE (value == "none" || stored.startsWith (value)) << value;
+
+        if (value == "none")
+            EXPECT_EQ (PresetManager::getInstance()->get_presets_folder (true),
+                       vq::user_data_folder (true).getChildFile ("Presets"));
+
+        vq::AppProperties::deleteInstance();
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, bytes);
+    }
+}

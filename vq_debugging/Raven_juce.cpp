@@ -3,6 +3,7 @@
 
 #include "BuildSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -174,7 +175,7 @@ namespace
         return Raven_juce::base64_encode (compressed);
     }
 
-    void send (const PendingReport& report)
+    void send (const PendingReport& report, int timeout_ms)
     {
         const juce::String store_url = "https://" + juce::String (report.host) + "/api/"
                                      + juce::String (report.project_id) + "/store/";
@@ -193,7 +194,7 @@ namespace
         // sender (and with it the logger's shutdown) waiting for ever.
         const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
                                  .withExtraHeaders (headers)
-                                 .withConnectionTimeoutMs (Raven_juce::request_timeout_ms)
+                                 .withConnectionTimeoutMs (timeout_ms)
                                  .withNumRedirectsToFollow (5)
                                  .withStatusCode (&status_code);
 
@@ -248,6 +249,7 @@ namespace
                     return;
 
                 finishing = true;
+                finish_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (Raven_juce::finish_timeout_ms);
                 wake.notify_one();
                 to_join = std::move (thread);
             }
@@ -293,8 +295,23 @@ namespace
                 auto report = std::move (queue.front());
                 queue.pop_front();
 
+                // While the logger goes (the host is exiting) the queue gets a
+                // bounded time in all, not one time-out per report.
+                int timeout_ms = Raven_juce::request_timeout_ms;
+
+                if (finishing)
+                {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (finish_deadline - std::chrono::steady_clock::now()).count();
+                    timeout_ms = (int) std::min<long long> (timeout_ms, left);
+                }
+
                 lock.unlock();
-                send (report);
+
+                if (timeout_ms > 0)
+                    send (report, timeout_ms);
+                else
+                    std::cerr << "error report not sent: the reporter is shutting down." << std::endl;
+
                 lock.lock();
 
                 completed = report.ticket;
@@ -310,6 +327,7 @@ namespace
         std::thread thread;
         std::thread::id sender_id;
         bool finishing = false;
+        std::chrono::steady_clock::time_point finish_deadline;
         uint64_t last_ticket = 0;
         uint64_t completed = 0;
     };

@@ -42,8 +42,8 @@ public:
 
     static juce::String base64_encode (const juce::MemoryBlock& data);
 
-    /** Sends whatever is queued, then stops the sender thread. A later report
-        starts it again. */
+    /** Sends whatever is queued (within finish_timeout_ms), then stops the
+        sender thread. A later report starts it again. */
     static void finish_pending_reports();
 
     /** Waits, bounded, until every report this thread queued has been sent
@@ -56,6 +56,11 @@ public:
     /** How long the terminate path waits for its report, and how long one
         request may stall before it is given up. */
     static constexpr int request_timeout_ms = 10000;
+
+    /** How long finish_pending_reports (the logger's deletion, so the host's
+        exit) waits for the queue at most: requests made meanwhile get only the
+        time that is left, and what has not gone out by then is dropped. */
+    static constexpr int finish_timeout_ms = request_timeout_ms;
 
     const std::string public_key;
     const std::string host;

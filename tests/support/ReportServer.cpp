@@ -126,13 +126,16 @@ ReportServer::ReportServer (Options options)
     }
 
     const juce::String script = juce::String (QUORVANE_TEST_SOURCE_DIR) + "/support/https_server.py";
-    const juce::StringArray arguments { "python3", script,
-                                        "--dir", dir.getFullPathName(),
-                                        "--cert", cert,
-                                        "--key", key,
-                                        "--status", juce::String (options.status),
-                                        "--body", options.body,
-                                        "--hold-first-ms", juce::String (options.hold_first_ms) };
+    juce::StringArray arguments { "python3", script,
+                                  "--dir", dir.getFullPathName(),
+                                  "--cert", cert,
+                                  "--key", key,
+                                  "--status", juce::String (options.status),
+                                  "--body", options.body,
+                                  "--hold-first-ms", juce::String (options.hold_first_ms),
+                                  "--hold-all-ms", juce::String (options.hold_all_ms) };
+    if (options.close_without_answer)
+        arguments.add ("--close-without-answer");
 
     std::vector<char*> argv;
     for (auto& a : arguments)

@@ -41,6 +41,10 @@ public:
         juce::String body { "{\"id\":\"quorvane-test\"}" };
         /** The first answer waits until release() or this many milliseconds. */
         int hold_first_ms = 0;
+        /** Every answer waits so (a slow server); 0: as hold_first_ms says. */
+        int hold_all_ms = 0;
+        /** Takes each request in, then closes the connection without an answer. */
+        bool close_without_answer = false;
     };
 
     ReportServer();

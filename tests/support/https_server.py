@@ -5,7 +5,9 @@ Binds 127.0.0.1 on a free port and writes that port to DIR/port. Every request
 it receives is written, in arrival order, to DIR/request-NNNN.json (method,
 path, headers in order, body as base64) before it is answered, so a test can
 wait for a request without racing the reply. The first request can be held
-back: its answer waits until DIR/release exists or --hold-first-ms has passed.
+back: its answer waits until DIR/release exists or --hold-first-ms has passed;
+--hold-all-ms holds every answer that way. With --close-without-answer the
+connection is closed once the request is in, with no answer at all.
 
 The server ends by itself after --lifetime-s seconds or as soon as the process
 that started it is gone, so a crashed test never leaves it behind.
@@ -37,6 +39,8 @@ def main():
     parser.add_argument("--status", type=int, default=200)
     parser.add_argument("--body", default='{"id":"quorvane-test"}')
     parser.add_argument("--hold-first-ms", type=int, default=0)
+    parser.add_argument("--hold-all-ms", type=int, default=0)
+    parser.add_argument("--close-without-answer", action="store_true")
     parser.add_argument("--lifetime-s", type=int, default=600)
     args = parser.parse_args()
 
@@ -74,10 +78,15 @@ def main():
                 }
                 write_atomically(os.path.join(args.dir, "request-%04d.json" % number), json.dumps(record))
 
-            if number == 1 and args.hold_first_ms > 0:
-                end = time.monotonic() + args.hold_first_ms / 1000.0
+            hold_ms = args.hold_all_ms if args.hold_all_ms > 0 else (args.hold_first_ms if number == 1 else 0)
+            if hold_ms > 0:
+                end = time.monotonic() + hold_ms / 1000.0
                 while time.monotonic() < end and not os.path.exists(release_path):
                     time.sleep(0.01)
+
+            if args.close_without_answer:
+                self.close_connection = True
+                return
 
             answer = args.body.encode("utf-8")
             self.send_response(args.status)
