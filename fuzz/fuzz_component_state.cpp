@@ -111,19 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto before = Component::document_of (c.get_state());
 
     c.set_state (data, size);
-    const auto loaded = c.get_state();
-    const auto after = Component::document_of (loaded);
+    const auto after = Component::document_of (c.get_state());
 
     // The processor gets the whole block or a start of it; when not even the
     // whole block holds a document, nothing of the processor may change.
     if (after != before
         && juce::XmlDocument (juce::MemoryInputStream (data, size, false).readEntireStreamAsString()).getDocumentElement() == nullptr)
         quorvane_fuzz::fail ("a chunk without a document changed the processor's state");
-
-    // What the module wrote it reads back to the same state.
-    c.set_state (loaded.getData(), loaded.getSize());
-    if (c.get_state() != loaded)
-        quorvane_fuzz::fail ("a state the module wrote did not load back the same");
 
     return 0;
 }

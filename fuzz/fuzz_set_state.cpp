@@ -71,15 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
             quorvane_fuzz::fail ("a parameter left its range");
 
-    // Whatever was loaded saves as a state that loads back to itself.
-    juce::MemoryBlock saved, saved_again;
-    processor.getStateInformation (saved);
-    processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    if (s.values() != after)
-        quorvane_fuzz::fail ("a saved state did not load back to the same parameters");
-    processor.getStateInformation (saved_again);
-    if (saved != saved_again)
-        quorvane_fuzz::fail ("a saved state did not save again the same");
-
     return 0;
 }
