@@ -17,6 +17,12 @@ juce::String decibel_text (float value, float minimum)
     return number + " dB";
 }
 
+float number_reading (const juce::String& text)
+{
+    const auto value = (float) text.getDoubleValue();
+    return std::isnan (value) ? 0.0f : value;
+}
+
 float decibel_reading (const juce::String& text, float minimum)
 {
     const float m = minimum - 1.0f;
@@ -29,10 +35,10 @@ float decibel_reading (const juce::String& text, float minimum)
         if (pieces[0] == "-INF")
             return m;
 
-        return (float) pieces[0].getDoubleValue();
+        return number_reading (pieces[0]);
     }
 
-    return (float) text.getDoubleValue();
+    return number_reading (text);
 }
 
 int integer_reading (const juce::String& text)

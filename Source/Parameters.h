@@ -8,6 +8,10 @@ namespace parameter_texts
     /** "+0.00 dB", "-192.00 dB", or "-INF dB" at or below minimum - 1. */
     juce::String decibel_text (float value, float minimum);
 
+    /** The number a text begins with; a text that holds none, or reads as
+        "nan", reads as 0, so no typed text makes a value that is not a number. */
+    float number_reading (const juce::String& text);
+
     /** Reads "-12.5 dB", "-INF dB", "+3 dB" or a bare number. */
     float decibel_reading (const juce::String& text, float minimum);
 

@@ -19,7 +19,7 @@ namespace
 
     juce::String truncated_text (float v) { return juce::String ((int) v); }
 
-    float float_reading (const juce::String& text) { return text.getFloatValue(); }
+    float float_reading (const juce::String& text) { return parameter_texts::number_reading (text); }
 
     /** A two-state parameter whose texts name its two values. */
     juce::RangedAudioParameter* add_switch (juce::AudioProcessorValueTreeState& parameters,

@@ -8,6 +8,7 @@
 # build. The runtime still watches every allocation and every access the
 # product makes, and the framework's objects can be shared with the release
 # build through a compiler cache, which halves the time of the build.
+option(QUORVANE_FUZZ "Build the fuzz programs of fuzz/ (clang, with QUORVANE_SANITIZE=address)" OFF)
 set(QUORVANE_SANITIZER_OPTIONS "")
 set(_quorvane_sanitizers "")
 if(QUORVANE_SANITIZE)
@@ -23,6 +24,14 @@ if(QUORVANE_SANITIZE)
     set(QUORVANE_SANITIZER_OPTIONS "-fsanitize=${QUORVANE_SANITIZE}" -fno-omit-frame-pointer -O1 -g1)
     if("undefined" IN_LIST _quorvane_sanitizers)
         list(APPEND QUORVANE_SANITIZER_OPTIONS -fno-sanitize-recover=undefined)
+    endif()
+    if(QUORVANE_FUZZ)
+        if(NOT "address" IN_LIST _quorvane_sanitizers OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            message(FATAL_ERROR "QUORVANE_FUZZ needs clang and QUORVANE_SANITIZE with address")
+        endif()
+        # The fuzzer's coverage goes where the sanitizers go; its main is
+        # linked into the fuzz programs only (fuzz/CMakeLists.txt).
+        list(APPEND QUORVANE_SANITIZER_OPTIONS -fsanitize=fuzzer-no-link)
     endif()
     add_link_options("-fsanitize=${QUORVANE_SANITIZE}")
     if("thread" IN_LIST _quorvane_sanitizers)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     struct Parameters : public ::testing::Test
@@ -151,4 +153,18 @@ TEST (DecibelTexts, AtOrBelowTheMinimumLessOneReadsMinusInfinity)
     EXPECT_EQ (parameter_texts::integer_reading ("  -12abc"), -12);
     EXPECT_EQ (parameter_texts::integer_reading ("+7"), 7);
     EXPECT_EQ (parameter_texts::integer_reading ("x7"), 0);
+}
+
+TEST_F (Parameters, ATextThatReadsAsNotANumberGivesAValueInTheRange)
+{
+    for (const char* text : { "nan", "NaN dB", "-nan", "nAnA", "+nan dB" })
+    {
+        EXPECT_EQ (parameter_texts::decibel_reading (text, -380.0f), 0.0f) << text;
+
+        for (auto* p : processor.getParameters())
+        {
+            const auto value = p->getValueForText (text);
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << p->getName (100) << ": " << text;
+        }
+    }
 }
