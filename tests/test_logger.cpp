@@ -122,13 +122,15 @@ TEST (AssertionText, BacktraceBeginsWithTwoFramesOfTheReportingCode)
     juce::StringArray frames;
     frames.addTokens (text.upToFirstOccurrenceOf ("\n\n", false, false), "\n", "");
 
-    // Two frames of the reporting code (the framework's back-trace and the
-    // report, whose names the product's hidden symbols do not show), which the
-    // product test leaves out; the next one is the caller's.
-    ASSERT_GE (frames.size(), 3);
-    EXPECT_FALSE (frames[0].contains ("set_log_base")) << frames[0];
-    EXPECT_FALSE (frames[1].contains ("set_log_base")) << frames[1];
-    EXPECT_TRUE (frames[2].contains ("set_log_base")) << frames[2];
+    // The frames of the reporting code (the framework's back-trace and the
+    // report, whose names the product's hidden symbols do not show, and under
+    // a sanitizer its interceptor of the back-trace call), which the product
+    // test leaves out; the next one is the caller's.
+    const int own = vq::detail::reporting_frames;
+    ASSERT_GE (frames.size(), own + 1);
+    for (int i = 0; i < own; ++i)
+        EXPECT_FALSE (frames[i].contains ("set_log_base")) << frames[i];
+    EXPECT_TRUE (frames[own].contains ("set_log_base")) << frames[own];
 }
 
 //==============================================================================
@@ -273,7 +275,9 @@ TEST (LogFile, NoWritableFolderCostsOnlyTheLog)
     const auto blocker = home.getChildFile (".config");
     ASSERT_TRUE (home.createDirectory());
     ASSERT_TRUE (blocker.replaceWithText ("a plain file"));
+    const auto previous_config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", blocker.getFullPathName().toRawUTF8(), 1);
 
     vq::Logger::deleteInstance();
     auto* logger = vq::Logger::getInstance();
@@ -297,6 +301,7 @@ TEST (LogFile, NoWritableFolderCostsOnlyTheLog)
     EXPECT_EQ (blocker.loadFileAsString(), "a plain file");
 
     ::setenv ("HOME", previous.toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", previous_config.toRawUTF8(), 1);
     vq::Logger::deleteInstance();
     EXPECT_NE (vq::Logger::getInstance(), nullptr);
     EXPECT_TRUE (vq::Logger::get_log_file().existsAsFile());

@@ -22,9 +22,6 @@ namespace
 {
     const char* const product_name = "Quorvane";
 
-    /** The frames at the head of an assertion's back-trace that are the
-        reporting code's own: the framework's back-trace and the report. */
-    constexpr int reporting_frames = 2;
 
     //==============================================================================
     // The handlers that were in force before ours: each of ours hands on to them
@@ -260,7 +257,7 @@ bool detail::concerns_the_product (const juce::String& text)
     const auto frames_start = trace_start + trace_head.length();
     auto own_frames_end = frames_start;
 
-    for (int i = 0; i < reporting_frames; ++i)
+    for (int i = 0; i < detail::reporting_frames; ++i)
     {
         const auto line_end = text.indexOfChar (own_frames_end, '\n');
 

@@ -92,6 +92,22 @@ juce::String what_of (const std::exception& exception);
 
 namespace detail
 {
+    /** The frames at the head of an assertion's back-trace that are the
+        reporting code's own: the framework's back-trace and the report, and
+        in a sanitizer build the sanitizer's interceptor of the back-trace
+        call before them. */
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr int reporting_frames = 3;
+   #elif defined (__has_feature)
+    #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+    constexpr int reporting_frames = 3;
+    #else
+    constexpr int reporting_frames = 2;
+    #endif
+   #else
+    constexpr int reporting_frames = 2;
+   #endif
+
     /** Whether a report is the product's own, to be shown in a box: its text
         names the product, not counting the frames of the reporting code at the
         head of its back-trace. */

@@ -119,7 +119,9 @@ void load_the_module()
 // compiler cannot take the fault away.
 volatile int* volatile nowhere = nullptr;
 
-__attribute__ ((noinline)) void host_export_code()
+// The host's own fault, which the undefined-behaviour sanitizer must let
+// through to the signal.
+__attribute__ ((noinline, no_sanitize ("undefined"))) void host_export_code()
 {
     *nowhere = 1;
 }
