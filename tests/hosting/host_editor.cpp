@@ -12,9 +12,6 @@
 #include <iostream>
 #include <thread>
 
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 
 using namespace quorvane_host;
 
@@ -86,21 +83,6 @@ namespace
         }
 
         done = true;
-    }
-
-    /** Keeps Mesa's driver and the plug-in's module mapped once they are
-        let go, so that what they still hold at exit is reported (or
-        suppressed) under their own names instead of an unknown module's. */
-    void keep_modules_loaded()
-    {
-        dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
-        {
-            if (info->dlpi_name != nullptr
-                && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
-                dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-
-            return 0;
-        }, nullptr);
     }
 
 } // namespace

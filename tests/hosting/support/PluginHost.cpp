@@ -2,6 +2,10 @@
 
 #include <X11/Xlib.h>
 
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
 namespace quorvane_host
 {
 namespace
@@ -58,6 +62,18 @@ juce::PluginDescription describe_quorvane()
 void pump_messages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void keep_modules_loaded()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+    {
+        if (info->dlpi_name != nullptr
+            && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
+            dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+
+        return 0;
+    }, nullptr);
 }
 
 bool on_private_display()

@@ -21,6 +21,12 @@ void pump_messages (int milliseconds);
     X calls from several threads, and no exit on a harmless X error. */
 void prepare_x_for_threads();
 
+/** Keeps Mesa's driver and the plug-in's module mapped once they are let go,
+    so that what they still hold at exit is reported (or suppressed) under
+    their own names instead of an unknown module's. Call it while both are
+    loaded (an editor has drawn). */
+void keep_modules_loaded();
+
 /** True in a process that run_on_a_private_display started. */
 bool on_private_display();
 
