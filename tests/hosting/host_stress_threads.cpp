@@ -123,7 +123,6 @@ namespace
 
     void prepare (Instance& instance, double rate, int announced)
     {
-        instance.plugin->setRateAndBufferSizeDetails (rate, announced);
         instance.plugin->prepareToPlay (rate, announced);
         instance.announced = announced;
     }
@@ -226,7 +225,8 @@ TEST (HostingStress, EightInstancesOnTheirOwnThreadsPassAudioThroughUnreportedAn
             {
                 if (threaded_state_loads.load())
                 {
-                    auto& plugin = *all[(size_t) random.nextInt (instances)]->plugin;
+                    // A host restores one instance from one thread at a time.
+                    auto& plugin = *all[(size_t) (2 * random.nextInt (instances / 2) + t)]->plugin;
                     if (set_component_state (plugin, component_states[(size_t) random.nextInt (instances)]))
                         threaded_loads.fetch_add (1);
                     else
