@@ -381,6 +381,8 @@ CpuShares measure_cpu_shares (double seconds, juce::String& error)
         shares.message = 100.0 * (double) (thread_cpu_ns() - message_start) / (wall * 1.0e6);
         shares.render = 100.0 * (double) (named_threads_cpu_ns ("OpenGL Renderer") - render_start) / (wall * 1.0e6);
 
+        keep_modules_loaded();
+
         stop = true;
         for (auto& t : audio)
             t.join();

@@ -68,6 +68,18 @@ void pump_messages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+void keep_modules_loaded()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+    {
+        if (info->dlpi_name != nullptr
+            && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
+            dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+
+        return 0;
+    }, nullptr);
+}
+
 bool on_private_display()
 {
     return juce::SystemStats::getEnvironmentVariable (private_display_variable, {}).isNotEmpty();
@@ -121,17 +133,5 @@ bool ran_on_a_private_display()
     EXPECT_EQ (exit_code, 0u) << "the test failed on its own display";
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << "the test did not run on its own display";
     return true;
-}
-
-void keep_modules_loaded()
-{
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
-    {
-        if (info->dlpi_name != nullptr
-            && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
-            dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-
-        return 0;
-    }, nullptr);
 }
 } // namespace quorvane_host

@@ -32,7 +32,8 @@ bool ran_on_a_private_display();
 
 /** Keeps Mesa's driver and the plug-in's module mapped once they are let go,
     so that what they still hold at exit is reported (or suppressed) under
-    their own names instead of an unknown module's. */
+    their own names instead of an unknown module's. Call it while both are
+    loaded (an editor has drawn). */
 void keep_modules_loaded();
 
 /** What a program that opens windows without a JUCEApplication does first:
