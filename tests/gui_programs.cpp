@@ -86,7 +86,7 @@ TEST (Programs, AStateLoadDoesNotChangeTheCurrentProgram)
 
 TEST (Programs, APresetDeletedBetweenListingAndLoadingChangesNothing)
 {
-    write_presets ({ { "A", -20.0f }, { "B", -30.0f } });
+    write_user_presets ({ { "A", -20.0f }, { "B", -30.0f } });
 
     QuorvaneAudioProcessor p;
     ASSERT_EQ (p.getNumPrograms(), 2);
