@@ -132,12 +132,20 @@ TEST (Standalone, TheApplicationWindowWearsTheProductsChromeWhileASineComesIn)
         return prefixed;
     };
 
-    Running x_server ({ xvfb, "-displayfd", "1", "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp" }, juce::ChildProcess::wantStdOut);
+    // A number well above the ones desktops and other tests take: the framework
+    // falls back to ":0" where DISPLAY is unset, so a server there would give
+    // the no-display tests running beside this one a display.
+    const auto socket_of = [] (int n) { return juce::File ("/tmp/.X11-unix/X" + juce::String (n)); };
+    for (int n = 150; n < 250 && display.isEmpty(); ++n)
+        if (! socket_of (n).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+            display = juce::String (n);
+    ASSERT_TRUE (display.isNotEmpty()) << "no free display number";
+
+    Running x_server ({ xvfb, ":" + display, "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp" });
     ASSERT_TRUE (x_server.started);
-    char number[16] = {};
-    const auto read = x_server.process.readProcessOutput (number, (int) sizeof (number) - 1);
-    display = juce::String (number, (size_t) juce::jmax (0, read)).trim();
-    ASSERT_TRUE (display.isNotEmpty() && display.containsOnly ("0123456789")) << "Xvfb gave no display number";
+    for (int i = 0; i < 100 && ! socket_of (display.getIntValue()).exists(); ++i)
+        juce::Thread::sleep (50);
+    ASSERT_TRUE (socket_of (display.getIntValue()).exists()) << "Xvfb did not start on :" << display;
 
     Running jack (in_test_environment ({ jackd, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512" }));
     ASSERT_TRUE (jack.started);
