@@ -146,6 +146,11 @@ void PrintTo (const ProductCase& c, std::ostream* os) { *os << c.name; }
 std::string assertion_text (const std::string& file, const std::vector<std::string>& frame_modules)
 {
     std::string text = "expression:false\nfile: " + file + "\nline: 1\nfunction: f\n\nstack trace: \n";
+    // The cases name the two frames of the back-trace and the report first; a
+    // sanitizer build's interceptor of the back-trace call stands before them.
+    if (! frame_modules.empty())
+        for (int i = 2; i < vq::detail::reporting_frames; ++i)
+            text += "/usr/lib/x86_64-linux-gnu/libasan.so.8(+0x1f2e) [0x7f0000001f2e]\r\n";
     for (const auto& module : frame_modules)
         text += module + "(+0x1f2e) [0x7f0000001f2e]\r\n";
     return text + "\n" + apology;
