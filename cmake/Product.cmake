@@ -20,7 +20,6 @@ juce_add_plugin(Quorvane
     VST3_CATEGORIES Fx Analyzer
     NEEDS_CURL TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
-quorvane_use_patched_plugin_client()
 
 file(GLOB_RECURSE QUORVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/*.cpp"

@@ -63,3 +63,17 @@ function(quorvane_instrument_target target)
         target_compile_options(${target} PRIVATE ${QUORVANE_SANITIZER_OPTIONS})
     endif()
 endfunction()
+
+# Framework sources that the address and fuzz builds watch too (patched
+# modules of ours): AddressSanitizer and the fuzzer's coverage, at the
+# framework's own optimisation.
+function(quorvane_instrument_framework_sources)
+    _quorvane_instruments_per_source(_per_source)
+    if(_per_source AND "address" IN_LIST _quorvane_sanitizers)
+        set(_options -fsanitize=address -fno-omit-frame-pointer)
+        if(QUORVANE_FUZZ)
+            list(APPEND _options -fsanitize=fuzzer-no-link)
+        endif()
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${_options}")
+    endif()
+endfunction()
