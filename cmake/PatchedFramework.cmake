@@ -56,6 +56,8 @@ foreach(_module IN LISTS _packaged_modules)
     list(APPEND QUORVANE_PATCHED_FRAMEWORK_MODULES ${_module})
     file(GLOB _patches CONFIGURE_DEPENDS "${_patch_root}/${_module}/*.patch")
     list(SORT _patches)
+    # A changed patch makes the copy anew.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_patches})
 
     file(REMOVE_RECURSE "${_framework_stage}")
     file(COPY "${_packaged}" DESTINATION "${_framework_stage}")

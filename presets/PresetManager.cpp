@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
@@ -113,6 +114,73 @@ namespace
                                                  : juce::File();
     }
 
+    // A file name is bytes: one that is not valid UTF-8 cannot be shown as
+    // the name it has, nor be found again from the text that is shown.
+    // Overlong forms, surrogates and code points past U+10FFFF count as
+    // invalid too.
+    bool is_valid_utf8 (const juce::String& text)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+
+        while (*bytes != 0)
+        {
+            const auto lead = *bytes++;
+
+            if (lead < 0x80)
+                continue;
+
+            int extra;
+            juce::uint32 code;
+            juce::uint32 smallest;
+
+            if ((lead & 0xe0) == 0xc0)      { extra = 1; code = lead & 0x1fu; smallest = 0x80; }
+            else if ((lead & 0xf0) == 0xe0) { extra = 2; code = lead & 0x0fu; smallest = 0x800; }
+            else if ((lead & 0xf8) == 0xf0) { extra = 3; code = lead & 0x07u; smallest = 0x10000; }
+            else                            return false;
+
+            for (; extra > 0; --extra, ++bytes)
+            {
+                if ((*bytes & 0xc0) != 0x80)
+                    return false;
+
+                code = (code << 6) | (*bytes & 0x3fu);
+            }
+
+            if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return false;
+        }
+
+        return true;
+    }
+
+    // The bytes of a name as a log line can show them: printable ASCII as it
+    // is, every other byte (and the backslash) as \xHH.
+    juce::String escaped_bytes (const juce::String& text)
+    {
+        juce::String result;
+
+        for (const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8()); *bytes != 0; ++bytes)
+        {
+            if (*bytes >= 0x20 && *bytes < 0x7f && *bytes != '\\')
+                result << (char) *bytes;
+            else
+                result << "\\x" << juce::String::toHexString ((int) *bytes).paddedLeft ('0', 2);
+        }
+
+        return result;
+    }
+
+    // Each left-out file is named in the log once per process, not at every
+    // scan. Called with the cache lock held.
+    void log_left_out (const juce::File& file)
+    {
+        static std::set<juce::String> logged;
+
+        if (logged.insert (file.getFullPathName()).second)
+            juce::Logger::writeToLog ("Preset left out, its file name is not valid UTF-8: "
+                                      + escaped_bytes (file.getFullPathName()));
+    }
+
     void collect_names (const juce::File& folder, juce::StringArray& names)
     {
         if (! folder.isDirectory())
@@ -120,7 +188,17 @@ namespace
 
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.preset",
                                                        juce::File::FollowSymlinks::noCycles))
-            names.add (file.getRelativePathFrom (folder).replace ("\\", "/").replace (preset_suffix, ""));
+        {
+            const auto relative = file.getRelativePathFrom (folder);
+
+            if (! is_valid_utf8 (relative))
+            {
+                log_left_out (file);
+                continue;
+            }
+
+            names.add (relative.replace ("\\", "/").replace (preset_suffix, ""));
+        }
     }
 
     // The existing entry of a folder whose name equals the part ignoring letter
@@ -254,6 +332,10 @@ juce::StringArray PresetManager::list_presets()
 
 juce::MemoryBlock PresetManager::load_preset (const juce::String& name)
 {
+    // No listed name is such a name; a name of other bytes finds no file.
+    if (! is_valid_utf8 (name))
+        return {};
+
     auto file = preset_file_in (get_presets_folder (false), name);
 
     if (! file.existsAsFile())
@@ -269,6 +351,10 @@ juce::MemoryBlock PresetManager::load_preset (const juce::String& name)
 
 bool PresetManager::save_preset (const juce::String& name, const juce::MemoryBlock& data)
 {
+    // A preset saved under such a name could never be listed.
+    if (! is_valid_utf8 (name))
+        return false;
+
     const auto target = preset_file_in (get_presets_folder (false), name);
 
     if (target == juce::File())
@@ -295,6 +381,11 @@ juce::PopupMenu PresetManager::build_preset_menu (const juce::StringArray& names
 
     for (int position = 0; position < names.size(); ++position)
     {
+        // The menu offers what the list offers (list_presets leaves such
+        // names out); a caller's name of other bytes is left out here too.
+        if (! is_valid_utf8 (names[position]))
+            continue;
+
         juce::StringArray parts;
         parts.addTokens (trim_blanks (names[position]), "/", "");
 

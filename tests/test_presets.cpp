@@ -538,3 +538,132 @@ TEST_F (PresetStore, AFactoryFolderThatIsAFileGivesNoNamesAndTheUsersStay)
     vq::AppProperties::deleteInstance();
     vq::AppProperties::settings_file (false).deleteFile();
 }
+
+//==============================================================================
+// File names are bytes. A preset whose name is not valid UTF-8 could be shown
+// only as some other text, which then finds no file: such files are left out,
+// of the list, the menu and the host's programs alike, each named once in the
+// log with its bytes escaped; every name that is listed loads.
+namespace
+{
+class CapturedLog : public juce::Logger
+{
+public:
+    CapturedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (message);
+    }
+
+    juce::StringArray get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return lines;
+    }
+
+private:
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+/** Writes a file under the folder whose relative path is the raw bytes given. */
+void put_raw (const juce::File& folder, const std::string& relative, const std::string& content)
+{
+    const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + relative;
+    const auto slash = path.rfind ('/');
+    ASSERT_EQ (std::system (("mkdir -p '" + path.substr (0, slash) + "'").c_str()), 0);
+    std::FILE* f = std::fopen (path.c_str(), "wb");
+    ASSERT_NE (f, nullptr) << path;
+    std::fwrite (content.data(), 1, content.size(), f);
+    std::fclose (f);
+}
+
+/** Every (item ID, full name) the menu offers, sub-menus walked. */
+std::vector<std::pair<int, juce::String>> menu_items (const juce::PopupMenu& menu, const juce::String& prefix = {})
+{
+    std::vector<std::pair<int, juce::String>> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+            for (auto& sub : menu_items (*item.subMenu, prefix + item.text + "/"))
+                items.push_back (sub);
+        else if (item.isEnabled && item.itemID != 0)
+            items.emplace_back (item.itemID, prefix + item.text);
+    }
+
+    return items;
+}
+} // namespace
+
+TEST_F (PresetStore, NamesThatAreNotUtf8AreLeftOutOnceLoggedAndTheRestLoad)
+{
+    put (user(), "Good.preset", "good");
+    put (user(), "Sub/Fine.preset", "fine");
+    put (factory(), "Factory Good.preset", "factory");
+
+    struct Bad { juce::File folder; std::string name; const char* logged; };
+    const Bad bad[] = {
+        { user(), "Bad\xe1\xa0-3dB.preset", "Bad\\xe1\\xa0-3dB.preset" },
+        { user(), "Sub/\xff\xfe.preset", "Sub/\\xff\\xfe.preset" },
+        { user(), "\xed\xa0\x80.preset", "\\xed\\xa0\\x80.preset" },
+        { user(), "Folder\xa0/Inside.preset", "Folder\\xa0/Inside.preset" },
+        { factory(), "\xc0\xaf" "Overlong.preset", "\\xc0\\xafOverlong.preset" },
+        { factory(), "Lead at end\xe1.preset", "Lead at end\\xe1.preset" },
+    };
+
+    for (const auto& b : bad)
+        put_raw (b.folder, b.name, "never listed");
+
+    CapturedLog log;
+    const auto names = rescan();
+    EXPECT_EQ (names, strings ({ "Factory Good", "Good", "Sub/Fine" }));
+
+    for (const auto& name : names)
+        EXPECT_FALSE (presets().load_preset (name).isEmpty()) << name;
+
+    // One line for each left-out file, naming it with its bytes escaped;
+    // none again at the next scans.
+    const auto lines = log.get();
+    EXPECT_EQ (lines.size(), (int) std::size (bad)) << lines.joinIntoString ("\n");
+    for (const auto& b : bad)
+    {
+        const auto expected = "Preset left out, its file name is not valid UTF-8: "
+                            + b.folder.getFullPathName() + "/" + b.logged;
+        EXPECT_TRUE (lines.contains (expected)) << expected << "\nin:\n" << lines.joinIntoString ("\n");
+    }
+    rescan();
+    rescan();
+    EXPECT_EQ (log.get().size(), (int) std::size (bad));
+
+    // The menu offers exactly the listed names, under their own IDs.
+    const auto items = menu_items (PresetManager::build_preset_menu (names));
+    ASSERT_EQ (items.size(), (size_t) names.size());
+    for (const auto& [id, text] : items)
+    {
+        ASSERT_GE (id, 1);
+        ASSERT_LE (id, names.size());
+        EXPECT_EQ (names[id - 1], text);
+    }
+
+    // A caller's list holding such names offers only the others.
+    juce::StringArray mixed (names);
+    mixed.add (juce::String::fromUTF8 ("Bad\xe1\xa0-3dB"));
+    mixed.add (juce::String::fromUTF8 ("Sub/\xff\xfe"));
+    EXPECT_EQ (menu_items (PresetManager::build_preset_menu (mixed)).size(), (size_t) names.size());
+
+    // Such a name neither loads nor saves.
+    const auto before = snapshot_of_home();
+    for (const auto& b : bad)
+    {
+        const auto name = juce::String::fromUTF8 (b.name.data(), (int) b.name.size()).upToLastOccurrenceOf (".preset", false, false);
+        EXPECT_TRUE (presets().load_preset (name).isEmpty()) << b.logged;
+        EXPECT_FALSE (presets().save_preset (name, bytes_of ("new"))) << b.logged;
+    }
+    EXPECT_EQ (snapshot_of_home(), before);
+}

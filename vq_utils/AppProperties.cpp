@@ -88,15 +88,26 @@ void AppProperties::open_files()
     {
         options.commonToAllUsers = false;
         user_settings = std::make_unique<juce::PropertiesFile> (default_file (options), options);
+        log_if_unreadable (*user_settings);
     }
 
     if (common_settings == nullptr)
     {
         options.commonToAllUsers = true;
         common_settings = std::make_unique<juce::PropertiesFile> (default_file (options), options);
+        log_if_unreadable (*common_settings);
     }
 
     user_settings->setFallbackPropertySet (common_settings.get());
+}
+
+void AppProperties::log_if_unreadable (const juce::PropertiesFile& file)
+{
+    // The file's values are then the defaults (or the all-users file's);
+    // the damaged file stays as it is until a changed setting replaces it.
+    if (! file.isValidFile())
+        juce::Logger::writeToLog ("Settings file could not be read, its settings are left at their defaults: "
+                                  + file.getFile().getFullPathName());
 }
 
 juce::PropertiesFile* AppProperties::getUserSettings()

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<juce::PropertiesFile> common_settings;
 
     void open_files();
+    static void log_if_unreadable (const juce::PropertiesFile& file);
 
     JUCE_DECLARE_NON_COPYABLE (AppProperties)
 };

@@ -4,6 +4,7 @@
 // X input. The preset lands below the user's presets folder and the next
 // instance a host loads lists it as a program that loads those settings.
 
+#include "support/ComponentState.h"
 #include "support/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -115,13 +116,6 @@ namespace
         Display* display;
     };
 
-    juce::AudioProcessorParameter* find (juce::AudioPluginInstance& p, const juce::String& name)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == name)
-                return param;
-        return nullptr;
-    }
 
     /** Blocks on an audio thread of their own, as a host plays them, while
         the message loop runs. */
@@ -188,7 +182,7 @@ TEST (HostingPresetSave, ASaveFromTheBarLandsInSubFoldersAndTheNextInstanceLists
     ASSERT_EQ (plugin->getProgramName (1), "Bright");
 
     // The settings to save.
-    auto* max_db = find (*plugin, "maxDb");
+    auto* max_db = find_parameter (*plugin, "maxDb");
     ASSERT_NE (max_db, nullptr);
     max_db->setValueNotifyingHost (max_db->getValueForText ("-21"));
     play_blocks (*plugin, 4);

@@ -1,29 +1,9 @@
+#include "support/ComponentState.h"
 #include "support/PluginHost.h"
 
 #include <gtest/gtest.h>
 
 using namespace quorvane_host;
-
-namespace
-{
-    juce::PropertiesFile::Options settings_options()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Quorvane";
-        options.filenameSuffix = "settings";
-        options.folderName = "Quorvane";
-        options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
-        return options;
-    }
-
-    juce::AudioProcessorParameter* find (juce::AudioPluginInstance& p, const juce::String& name)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == name)
-                return param;
-        return nullptr;
-    }
-}
 
 TEST (HostingPrograms, AHostSeesTheFactoryPresetsOfTheConfiguredFolderAsPrograms)
 {
@@ -44,7 +24,7 @@ TEST (HostingPrograms, AHostSeesTheFactoryPresetsOfTheConfiguredFolderAsPrograms
     {
         juce::PropertiesFile settings (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                                            .getChildFile ("Quorvane").getChildFile ("Quorvane.settings"),
-                                       settings_options());
+                                       settings_file_options());
         settings.setValue ("FACTORY_LIBRARY_DIRECTORY", library.getFullPathName());
         ASSERT_TRUE (settings.save());
     }
@@ -74,7 +54,7 @@ TEST (HostingPrograms, AHostSeesTheFactoryPresetsOfTheConfiguredFolderAsPrograms
 
         EXPECT_EQ (host->getCurrentProgram(), program);
         const auto expected = juce::String (made[program].second).getFloatValue();
-        auto* max_db = find (*host, "maxDb");
+        auto* max_db = find_parameter (*host, "maxDb");
         EXPECT_EQ (max_db->getCurrentValueAsText(), juce::String (expected >= 0 ? "+" : "") + juce::String (expected, 2) + " dB")
             << made[program].first;
     }

@@ -3,78 +3,17 @@
 // assertion. Every box it would show goes to the standard error stream
 // instead, and the host process lives on.
 
+#include "support/DamagedStates.h"
 #include "support/PluginHost.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace quorvane_host;
 
 namespace
 {
-/** Everything written to the process's standard error (by the host, and by
-    the module on its own threads) while the capture lives. */
-class ErrorOutputCapture
-{
-public:
-    ErrorOutputCapture()
-        : file (juce::File::createTempFile ("stderr"))
-    {
-        std::fflush (stderr);
-        saved = ::dup (STDERR_FILENO);
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2 (fd, STDERR_FILENO);
-        ::close (fd);
-    }
-
-    ~ErrorOutputCapture()
-    {
-        std::fflush (stderr);
-        ::dup2 (saved, STDERR_FILENO);
-        ::close (saved);
-        std::cerr << "(captured standard error)\n" << text() << std::flush;
-        file.deleteFile();
-    }
-
-    juce::String text() const { return file.loadFileAsString(); }
-
-    /** Waits until the text holds `wanted` n times; the module prints on its
-        own message thread. */
-    bool wait_for (const juce::String& wanted, int n = 1, int timeout_ms = 30000) const
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
-
-        while (count (wanted) < n)
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            pump_messages (20);
-        }
-
-        return true;
-    }
-
-    int count (const juce::String& wanted) const
-    {
-        const auto all = text();
-        int found = 0;
-
-        for (int i = all.indexOf (wanted); i >= 0; i = all.indexOf (i + wanted.length(), wanted))
-            ++found;
-
-        return found;
-    }
-
-private:
-    juce::File file;
-    int saved = -1;
-};
-
 std::unique_ptr<juce::AudioPluginInstance> load()
 {
     juce::String error;
@@ -83,61 +22,7 @@ std::unique_ptr<juce::AudioPluginInstance> load()
     return instance;
 }
 
-std::vector<float> values_of (juce::AudioPluginInstance& p)
-{
-    std::vector<float> values;
-    for (auto* param : p.getParameters())
-        values.push_back (param->getValue());
-    return values;
-}
-
-/** A host's state of the instance whose component chunk carries `processor_data`
-    in place of the processor's own, inside the framework wrapper's framing
-    (the private-data section it appends stays as it was written). */
-juce::MemoryBlock state_with_processor_data (juce::AudioPluginInstance& p, const juce::MemoryBlock& processor_data)
-{
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-
-    if (component == nullptr)
-    {
-        ADD_FAILURE() << "the host's state holds no component chunk";
-        return {};
-    }
-
-    juce::MemoryBlock chunk;
-    chunk.fromBase64Encoding (component->getAllSubText());
-
-    // The chunk ends with: 8 zero bytes, the private data, its size (8 bytes)
-    // and the magic text.
-    const juce::String magic ("JUCEPrivateData");
-    const auto magic_size = (size_t) magic.length();
-    if (chunk.getSize() < magic_size + 16
-        || juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + chunk.getSize() - magic_size, (int) magic_size) != magic)
-    {
-        ADD_FAILURE() << "the component chunk does not end with the wrapper's private section";
-        return {};
-    }
-
-    juce::uint64 private_size = 0;
-    std::memcpy (&private_size, static_cast<const char*> (chunk.getData()) + chunk.getSize() - magic_size - 8, 8);
-    const auto framing = (size_t) private_size + 16 + magic_size;
-
-    juce::MemoryBlock damaged (processor_data);
-    damaged.append (static_cast<const char*> (chunk.getData()) + chunk.getSize() - framing, framing);
-
-    component->deleteAllTextElements();
-    component->addTextElement (damaged.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
-const juce::String failed_to_load = "***** Failed to load state *****\nThe given data does not appear to be valid XML.\n";
+const juce::String& failed_to_load = failed_to_load_printed;
 
 //==============================================================================
 TEST (HostWithoutDisplay, DamagedStatesAreRefusedWithTheirTextOnStandardError)

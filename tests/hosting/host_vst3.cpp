@@ -1,3 +1,4 @@
+#include "support/ComponentState.h"
 #include "support/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@ namespace
         auto instance = load_quorvane (48000.0, 512, &error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
-    }
-
-    juce::AudioProcessorParameter* find (juce::AudioPluginInstance& p, const juce::String& name)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == name)
-                return param;
-        return nullptr;
     }
 }
 
@@ -56,12 +49,12 @@ TEST (HostingVst3, AHostSeesEveryParameterWithItsNameAndTexts)
     };
     for (const auto& c : cases)
     {
-        auto* param = find (*p, c.name);
+        auto* param = find_parameter (*p, c.name);
         ASSERT_NE (param, nullptr) << c.name;
         EXPECT_EQ (param->getText (c.normalised, 100), c.text) << c.name;
     }
 
-    auto* max_db = find (*p, "maxDb");
+    auto* max_db = find_parameter (*p, "maxDb");
     EXPECT_NEAR (max_db->getValueForText ("-12.00 dB"), 0.5f, 1e-3f);
     EXPECT_EQ (max_db->getText (max_db->getDefaultValue(), 100), "-12.00 dB");
 }
@@ -120,7 +113,7 @@ TEST (HostingVst3, StateSavedByOneInstanceIsRestoredIntoAnother)
 
     const std::pair<const char*, float> changes[] = { { "maxDb", 0.9f }, { "refresh", 0.25f }, { "peaks", 1.0f }, { "channel", 1.0f } };
     for (auto& [name, value] : changes)
-        find (*a, name)->setValueNotifyingHost (value);
+        find_parameter (*a, name)->setValueNotifyingHost (value);
 
     juce::MemoryBlock state;
     a->getStateInformation (state);
@@ -130,5 +123,5 @@ TEST (HostingVst3, StateSavedByOneInstanceIsRestoredIntoAnother)
     pump_messages (100);
 
     for (auto& [name, value] : changes)
-        EXPECT_NEAR (find (*b, name)->getValue(), value, 1e-4f) << name;
+        EXPECT_NEAR (find_parameter (*b, name)->getValue(), value, 1e-4f) << name;
 }

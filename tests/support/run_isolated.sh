@@ -6,16 +6,21 @@
 # server certificate that CA signed for 127.0.0.1 and localhost lies in
 # QUORVANE_TEST_CERT / QUORVANE_TEST_KEY, so HTTPS tests on loopback keep
 # certificate checks on. With --no-display the process runs as on a host
-# without a desktop: DISPLAY unset, no Xvfb.
+# without a desktop: DISPLAY unset, no Xvfb. With --private-opt the process
+# sees an empty folder of its own as /opt (the all-users data folder), so a
+# test can write the all-users settings and presets without touching the
+# machine's.
 set -u
 gui=0
 test_ca=0
 no_display=0
+private_opt=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --gui) gui=1; shift ;;
         --test-ca) test_ca=1; shift ;;
         --no-display) no_display=1; shift ;;
+        --private-opt) private_opt=1; shift ;;
         *) break ;;
     esac
 done
@@ -26,7 +31,9 @@ export HOME="$home"
 export XDG_CONFIG_HOME="$home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 
-prefix=()
+# Folders and files bound over the machine's ones in a private mount
+# namespace, for this process tree only: pairs of source and target.
+mounts=()
 if [ "$test_ca" = 1 ]; then
     system_bundle=/etc/ssl/certs/ca-certificates.crt
     ca="$home/test-ca"
@@ -49,8 +56,17 @@ if [ "$test_ca" = 1 ]; then
     export QUORVANE_TEST_CA="$ca/ca.crt"
     export QUORVANE_TEST_CERT="$ca/server.crt"
     export QUORVANE_TEST_KEY="$ca/server.key"
-    # A private mount namespace: the bundle is replaced for this process tree only.
-    prefix=(unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$ca/bundle.crt")
+    mounts+=("$ca/bundle.crt" /etc/ssl/certs/ca-certificates.crt)
+fi
+
+if [ "$private_opt" = 1 ]; then
+    mkdir -p "$home/opt"
+    mounts+=("$home/opt" /opt)
+fi
+
+prefix=()
+if [ ${#mounts[@]} -gt 0 ]; then
+    prefix=(unshare -m sh -c 'while [ "$1" != -- ]; do mount --bind "$1" "$2" || exit 1; shift 2; done; shift; exec "$@"' sh "${mounts[@]}" --)
 fi
 
 if [ "$no_display" = 1 ]; then

@@ -134,4 +134,13 @@ bool ran_on_a_private_display()
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << "the test did not run on its own display";
     return true;
 }
+juce::PropertiesFile::Options settings_file_options()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quorvane";
+    options.filenameSuffix = "settings";
+    options.folderName = "Quorvane";
+    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+    return options;
+}
 } // namespace quorvane_host

@@ -14,6 +14,10 @@ std::unique_ptr<juce::AudioPluginInstance> load_quorvane (double sample_rate = 4
                                                           int block_size = 512,
                                                           juce::String* error = nullptr);
 
+/** The options the module's settings files are written with (the compressed
+    binary format), for tests that write them before the module loads. */
+juce::PropertiesFile::Options settings_file_options();
+
 /** The description the VST3 format reads from the bundle. */
 juce::PluginDescription describe_quorvane();
 

@@ -1,0 +1,126 @@
+// A settings file of a shape that once hung the framework's XML parser, in
+// the user's folder or in the all-users folder: the module loads, the file's
+// settings fall back as for any unreadable settings file, and the log says
+// which file could not be read. The module reads its settings once per
+// process, and every test here runs in a process of its own (with /opt a
+// private folder of its own: run_isolated.sh --private-opt).
+
+#include "support/DamagedStates.h"
+#include "support/HostSession.h"
+#include "support/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane_host;
+
+namespace
+{
+juce::File user_settings_file()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvane/Quorvane.settings");
+}
+
+juce::File all_users_settings_file()
+{
+    return juce::File ("/opt/Quorvane/Quorvane.settings");
+}
+
+void write_settings (const juce::File& file, const juce::String& key, const juce::String& value)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::PropertiesFile settings (file, settings_file_options());
+    settings.setValue (key, value);
+    ASSERT_TRUE (settings.save());
+}
+
+void write_preset (const juce::File& file)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QuorvaneState/>\r\n"));
+}
+
+/** The shape as a settings document: the framework's settings files have a
+    root element of their own. */
+std::string as_settings (std::string document)
+{
+    for (size_t at = document.find ("QuorvaneState"); at != std::string::npos; at = document.find ("QuorvaneState", at))
+        document.replace (at, 13, "PROPERTIES");
+    return document;
+}
+
+class HostingSettingsFiles : public ::testing::TestWithParam<size_t>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File ("/opt").isDirectory());
+        ASSERT_FALSE (juce::File ("/opt/Quorvane").exists()) << "run with run_isolated.sh --private-opt";
+    }
+
+    static const ParserShape& shape() { return refused_parser_shapes()[GetParam()]; }
+
+    static void write_damaged (const juce::File& file)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        const auto text = as_settings (shape().document);
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    }
+
+    /** Loads the module; its programs are the presets it found (a host sees
+        programs only where there are two or more). */
+    static juce::StringArray programs_of_a_loaded_module()
+    {
+        juce::String error;
+        auto p = load_quorvane (48000.0, 512, &error);
+        EXPECT_NE (p, nullptr) << error;
+        if (p == nullptr)
+            return {};
+
+        // A host asks for the programs once the instance is prepared.
+        p->prepareToPlay (48000.0, 512);
+        juce::StringArray names;
+        for (int i = 0; i < p->getNumPrograms(); ++i)
+            names.add (p->getProgramName (i));
+        return names;
+    }
+
+    static void expect_logged_as_unreadable (const juce::File& file)
+    {
+        const auto log = quorvane_log_file().loadFileAsString();
+        EXPECT_TRUE (log.contains ("Settings file could not be read, its settings are left at their defaults: "
+                                   + file.getFullPathName()))
+            << shape().what << "\nlog:\n" << log;
+    }
+};
+
+TEST_P (HostingSettingsFiles, ADamagedUserFileFallsBackToTheAllUsersFile)
+{
+    // The all-users file names a factory library; the user's file, which
+    // would be read first, is damaged.
+    write_settings (all_users_settings_file(), "FACTORY_LIBRARY_DIRECTORY", "/opt/Library");
+    write_preset (juce::File ("/opt/Library/Presets/From All Users.preset"));
+    write_preset (juce::File ("/opt/Library/Presets/From All Users 2.preset"));
+    write_damaged (user_settings_file());
+
+    EXPECT_EQ (programs_of_a_loaded_module(), juce::StringArray ({ "From All Users", "From All Users 2" })) << shape().what;
+    expect_logged_as_unreadable (user_settings_file());
+
+    // The damaged file is left as it was.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (user_settings_file().loadFileAsData (bytes));
+    const auto text = as_settings (shape().document);
+    EXPECT_EQ (bytes, juce::MemoryBlock (text.data(), text.size()));
+}
+
+TEST_P (HostingSettingsFiles, ADamagedAllUsersFileFallsBackToTheDefaults)
+{
+    write_damaged (all_users_settings_file());
+    write_preset (juce::File ("/opt/Quorvane/Presets/Default Library.preset"));
+    write_preset (juce::File ("/opt/Quorvane/Presets/Default Library 2.preset"));
+
+    EXPECT_EQ (programs_of_a_loaded_module(), juce::StringArray ({ "Default Library", "Default Library 2" })) << shape().what;
+    expect_logged_as_unreadable (all_users_settings_file());
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, HostingSettingsFiles, ::testing::Range ((size_t) 0, refused_parser_shapes().size()));
+} // namespace

@@ -1,0 +1,311 @@
+// The core framework module as the product compiles it (with our patches):
+// text that is not valid UTF-8 is never walked past its ends, and the XML
+// parser ends on every document. In the address build this module is
+// instrumented, so a read or write outside a text fails the test there.
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+//==============================================================================
+// Byte strings that are not valid UTF-8, each a way a file name or a damaged
+// document can hold them.
+struct BadText
+{
+    const char* what;
+    std::string bytes;
+};
+
+const std::vector<BadText> bad_texts = {
+    { "three-byte lead with one continuation, then ASCII", "Bad\xe1\xa0-3dB" },
+    { "byte-order bytes", "\xff\xfe" },
+    { "lone continuation bytes (one reads as '/')", "\xa0\xaf/x" },
+    { "lead byte at the very end", "ab\xe1" },
+    { "four-byte lead at the end", "a\xf0" },
+    { "overlong slash", "\xc0\xaf/" },
+    { "continuation run longer than any character", "\xa0\xa0\xa0\xa0\xa0 " },
+    { "surrogate", "\xed\xa0\x80z" },
+    { "five-byte form", "x\xf8\x88\x80\x80\x80y" },
+    { "continuation bytes before a break", "\x80\x80/\x80\x80" },
+    { "lead bytes only", "\xe1\xe1\xe1/\xf0\xf0" },
+};
+
+// As the file system's names reach the framework (its own assertion on
+// invalid text is for the sized form).
+juce::String from_bytes (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.c_str()));
+}
+
+std::string bytes_of (const juce::String& text)
+{
+    return std::string (text.toRawUTF8());
+}
+
+/** The byte offsets at which stepping forwards stops. */
+std::vector<size_t> forward_steps (const juce::String& text)
+{
+    std::vector<size_t> steps;
+    const auto* start = text.toRawUTF8();
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        steps.push_back ((size_t) (p.getAddress() - start));
+
+    return steps;
+}
+
+/** The same walked backwards from the end, never before the start. */
+std::vector<size_t> backward_steps (const juce::String& text)
+{
+    std::vector<size_t> steps;
+    const auto* start = text.toRawUTF8();
+    auto p = text.getCharPointer().findTerminatingNull();
+
+    while (p.getAddress() > start)
+    {
+        --p;
+        EXPECT_GE (p.getAddress(), start) << "stepped back before the text";
+        if (p.getAddress() < start)
+            break;
+        steps.insert (steps.begin(), (size_t) (p.getAddress() - start));
+    }
+
+    return steps;
+}
+
+TEST (FrameworkText, BytesThatAreNotUtf8AreKeptAsTheyAre)
+{
+    for (const auto& [what, bytes] : bad_texts)
+    {
+        EXPECT_EQ (bytes_of (from_bytes (bytes)), bytes) << what;
+        EXPECT_EQ (bytes_of (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())), bytes) << what;
+        // Copies and concatenations too.
+        EXPECT_EQ (bytes_of (juce::String ("<") + from_bytes (bytes) + ">"), "<" + bytes + ">") << what;
+    }
+}
+
+TEST (FrameworkText, SteppingForwardsAndBackwardsAgreeAndStayInsideTheText)
+{
+    for (const auto& [what, bytes] : bad_texts)
+    {
+        const auto text = from_bytes (bytes);
+        const auto forward = forward_steps (text);
+
+        EXPECT_EQ (forward, backward_steps (text)) << what;
+        EXPECT_EQ (forward.size(), text.length()) << what;
+        EXPECT_EQ (forward.size(), text.getCharPointer().lengthUpTo ((size_t) 1000)) << what;
+
+        for (auto offset : forward)
+            EXPECT_LT (offset, bytes.size()) << what;
+    }
+}
+
+TEST (FrameworkText, TokensAreCutFromTheTextItself)
+{
+    for (const auto& [what, bytes] : bad_texts)
+    {
+        const auto text = from_bytes (bytes);
+
+        for (const char* breaks : { "/", " ", "/-" })
+        {
+            juce::StringArray tokens;
+            tokens.addTokens (text, breaks, "");
+
+            // Each token is a run of the text's bytes, in order, and together
+            // they are no longer than the text.
+            size_t position = 0, total = 0;
+
+            for (const auto& token : tokens)
+            {
+                const auto piece = bytes_of (token);
+                const auto found = bytes.find (piece, position);
+                ASSERT_NE (found, std::string::npos) << what << ": token not in the text";
+                position = found + piece.size();
+                total += piece.size();
+            }
+
+            EXPECT_LE (total, bytes.size()) << what;
+            EXPECT_LE ((size_t) tokens.size(), text.length() + 1) << what;
+        }
+
+        EXPECT_LE ((size_t) juce::StringArray::fromTokens (text, "/", "\"").size(), text.length() + 1) << what;
+    }
+}
+
+TEST (FrameworkText, TrimmingAndSearchingStayInsideTheText)
+{
+    for (const auto& [what, bytes] : bad_texts)
+    {
+        const auto text = from_bytes (bytes);
+
+        for (const auto& result : { text.trim(), text.trimEnd(), text.trimStart(),
+                                    text.trimCharactersAtEnd (" /\t"), text.trimCharactersAtStart (" /\t"),
+                                    text.upToLastOccurrenceOf ("/", false, false), text.fromLastOccurrenceOf ("/", false, false),
+                                    text.replace ("/", "|"), text.substring (1, 3), text.dropLastCharacters (1) })
+        {
+            // (A result made anew re-encodes each stray byte as U+FFFD.)
+            EXPECT_LE (std::string (result.toRawUTF8()).size(), 3 * bytes.size() + 1) << what;
+        }
+    }
+}
+
+TEST (FrameworkText, ValidTextWalksAsBefore)
+{
+    const juce::String text (juce::CharPointer_UTF8 ("K\xc3\xbcr \xe2\x82\xac/\xf0\x9f\x8e\xb9 x"));
+    EXPECT_EQ (text.length(), 9);
+    EXPECT_EQ (forward_steps (text), (std::vector<size_t> { 0, 1, 3, 4, 5, 8, 9, 13, 14 }));
+    EXPECT_EQ (backward_steps (text), forward_steps (text));
+    juce::StringArray expected;
+    for (const char* token : { "K\xc3\xbcr", "\xe2\x82\xac", "\xf0\x9f\x8e\xb9", "x" })
+        expected.add (juce::String (juce::CharPointer_UTF8 (token)));
+    EXPECT_EQ (juce::StringArray::fromTokens (text, "/ ", ""), expected);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool ignore_empty_text = true)
+{
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (ignore_empty_text);
+    return document.getDocumentElement();
+}
+
+// Made as bytes first: appending to a framework string finds its end anew
+// each time.
+juce::String repeated (const char* piece, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += piece;
+    return juce::String (juce::CharPointer_UTF8 (result.c_str()));
+}
+
+// Each of these sent the parser round in a loop that never ended, or down a
+// recursion without end, or into work that grows as a power of the input.
+struct Shape
+{
+    const char* what;
+    juce::String document;
+    const char* text_of_root; // all sub-text of the root, or null when the document is refused
+};
+
+std::vector<Shape> looping_shapes()
+{
+    return {
+        { "processing instruction before text", "<a><?p?>text</a>", "text" },
+        { "processing instruction between text", "<a>x<?p?>y</a>", "xy" },
+        { "whitespace and processing instruction before an entity", "<a> <?p?>&amp;</a>", " &" },
+        { "processing instruction before a comment and text", "<a><?p?><!--c-->t</a>", "t" },
+        { "two processing instructions", "<a><?p?><?q x?>v</a>", "v" },
+        { "processing instruction before text in a child", "<QuorvaneState><PARAM id=\"x\"><?j?>1</PARAM></QuorvaneState>", "1" },
+        { "processing instruction left open inside text", "<a>x<?p text</a>", nullptr },
+        { "processing instruction left open after text", "<a><?p?>x<?q", nullptr },
+        { "entity that names itself", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", nullptr },
+        { "two entities that name each other", "<!DOCTYPE a [<!ENTITY e \"&f;\"> <!ENTITY f \"&e;\">]><a>&e;</a>", nullptr },
+        { "entity whose markup holds itself", "<!DOCTYPE a [<!ENTITY e \"<b>&e;</b>\">]><a>&e;</a>", nullptr },
+        { "entities that double ten times over",
+          "<!DOCTYPE a [<!ENTITY a0 \"lol\"> "
+          "<!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;\"> <!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;\"> "
+          "<!ENTITY a3 \"&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;\"> <!ENTITY a4 \"&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;\"> "
+          "<!ENTITY a5 \"&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;\"> <!ENTITY a6 \"&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;\"> "
+          "<!ENTITY a7 \"&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;\"> <!ENTITY a8 \"&a7;&a7;&a7;&a7;&a7;&a7;&a7;&a7;&a7;&a7;\"> "
+          "<!ENTITY a9 \"&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;\">]><a>&a9;</a>", nullptr },
+        { "elements nested past any real document", repeated ("<a>", 100000) + repeated ("</a>", 100000), nullptr },
+        { "elements nested past any real document, never closed", repeated ("<a>", 100000), nullptr },
+        { "attribute of stray ampersands", "<a b=\"" + repeated ("&", 200000) + "\"/>", "" },
+        { "text of stray ampersands", "<a>" + repeated ("x&", 200000) + "</a>", nullptr },
+        { "attribute of many entities", "<a b=\"" + repeated ("&amp;", 200000) + "\">x</a>", "x" },
+    };
+}
+
+TEST (FrameworkXml, EveryLoopingShapeEnds)
+{
+    for (const auto& shape : looping_shapes())
+    {
+        for (bool ignore_empty_text : { true, false })
+        {
+            const auto root = parse (shape.document, ignore_empty_text);
+
+            if (shape.text_of_root == nullptr)
+            {
+                EXPECT_EQ (root, nullptr) << shape.what;
+            }
+            else
+            {
+                ASSERT_NE (root, nullptr) << shape.what;
+                EXPECT_EQ (root->getAllSubText(), juce::String (shape.text_of_root)) << shape.what;
+            }
+        }
+    }
+}
+
+TEST (FrameworkXml, TheLoopingShapesEndInsideValueTreeToo)
+{
+    for (const auto& shape : looping_shapes())
+    {
+        const auto tree = juce::ValueTree::fromXml (shape.document);
+        EXPECT_EQ (tree.isValid(), shape.text_of_root != nullptr) << shape.what;
+    }
+}
+
+TEST (FrameworkXml, NestingUpToTheBoundStillParses)
+{
+    const auto root = parse (repeated ("<a>", 200) + "deep" + repeated ("</a>", 200));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getAllSubText(), "deep");
+
+    int depth = 0;
+    for (auto* e = root.get(); e != nullptr; e = e->getFirstChildElement())
+        if (! e->isTextElement())
+            ++depth;
+    EXPECT_EQ (depth, 200);
+}
+
+TEST (FrameworkXml, EntitiesOfTheDocumentTypeExpandAsWritten)
+{
+    struct Case { const char* what; const char* document; const char* text; };
+    const Case cases[] = {
+        { "plain entity", "<!DOCTYPE a [<!ENTITY x \"one\">]><a>&x;</a>", "one" },
+        { "entity inside an entity", "<!DOCTYPE a [<!ENTITY x \"1\"> <!ENTITY y \"a&x;b\">]><a>&y;</a>", "a1b" },
+        { "two inside one", "<!DOCTYPE a [<!ENTITY x \"1\"> <!ENTITY z \"2\"> <!ENTITY y \"&x;-&z;\">]><a>[&y;]</a>", "[1-2]" },
+        { "built-in entities inside one", "<!DOCTYPE a [<!ENTITY y \"&amp;&lt;\">]><a>&y;</a>", "&<" },
+        { "first definition counts", "<!DOCTYPE a [<!ENTITY x \"first\"> <!ENTITY x \"second\">]><a>&x;</a>", "first" },
+        { "parameter entity", "<!DOCTYPE a [<!ENTITY % p \"<!ENTITY q 'pe'>\"> %p; ]><a>&q;</a>", "pe" },
+        { "entity in an attribute", "<!DOCTYPE a [<!ENTITY x \"v\">]><a b=\"[&x;]\">t</a>", "t" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = parse (c.document);
+        ASSERT_NE (root, nullptr) << c.what;
+        EXPECT_EQ (root->getAllSubText(), juce::String (c.text)) << c.what;
+    }
+
+    const auto root = parse ("<!DOCTYPE a [<!ENTITY x \"v\">]><a b=\"[&x;]\"/>");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("b"), "[v]");
+}
+
+TEST (FrameworkXml, DocumentsOfTheProductsKindReadBackExactly)
+{
+    juce::ValueTree state ("QuorvaneState");
+    for (int i = 0; i < 40; ++i)
+    {
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", "p" + juce::String (i), nullptr);
+        param.setProperty ("value", i * 0.25 - 3.0, nullptr);
+        param.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("a&b<c>\"d\" \xc3\xa9")) + juce::String (i), nullptr);
+        state.appendChild (param, nullptr);
+    }
+
+    const auto xml = state.toXmlString();
+    const auto back = juce::ValueTree::fromXml (xml);
+    ASSERT_TRUE (back.isValid());
+    EXPECT_TRUE (back.isEquivalentTo (state));
+}
+} // namespace
