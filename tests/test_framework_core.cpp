@@ -185,8 +185,10 @@ juce::String repeated (const char* piece, int times)
     return juce::String (juce::CharPointer_UTF8 (result.c_str()));
 }
 
-// Each of these sent the parser round in a loop that never ended, or down a
-// recursion without end, or into work that grows as a power of the input.
+// The packaged parser went round for ever on the processing instructions,
+// crashed its caller's stack on the deep nesting and took time growing as
+// the square of the input on the stray ampersands; the entity shapes are what
+// a parser that expands entities as they are written must refuse.
 struct Shape
 {
     const char* what;

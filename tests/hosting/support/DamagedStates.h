@@ -49,9 +49,10 @@ extern const juce::String failed_to_load_title;
     module's boxes live in its own framework, out of the host's reach). */
 int windows_titled (const juce::String& title);
 
-/** Documents that once sent the framework's XML parser round for ever,
-    down a recursion without end (a crashed host) or into work that grows as
-    a power of their length. */
+/** Documents that sent the packaged XML parser round for ever (processing
+    instructions inside text), ran the host's stack out (deep nesting) or into
+    time growing as the square of their length (stray ampersands), and the
+    entity shapes that a parser expanding entities as written must refuse. */
 struct ParserShape
 {
     const char* what;
