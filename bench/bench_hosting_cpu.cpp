@@ -1,7 +1,7 @@
 // The CPU share of the threads of a busy session: eight instances of the built
 // Quorvane.vst3 processing a live signal in real time, one editor on screen
 // showing all sixteen channels. Counters are per cent of one core. Without a
-// display of its own the program runs itself again under xvfb-run.
+// display of its own the program runs itself again on an X server of its own.
 
 #include "support/HostSession.h"
 #include "support/PluginHost.h"

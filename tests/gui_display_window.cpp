@@ -266,11 +266,8 @@ juce::Image grab_screen (juce::Rectangle<int> area)
 
 TEST_F (DisplayWindow, FramesReachTheScreen)
 {
-    // Test processes share the screen: this one goes to a corner that the
-    // others leave alone, above their windows.
-    window->setTopLeftPosition (1270, 740);
-    window->setAlwaysOnTop (true);
-
+    // The test runs on a display of its own (tests/CMakeLists.txt): no other
+    // window covers the area read back.
     display->set_visible_mask (1);
     display->line_mode = true;
     feed_sine (shared_analyzers[0], bin_frequency (shared_analyzers[0], 8), 0.25f, 3.0f);

@@ -479,19 +479,26 @@ TEST_F (EditorWithoutOpenGl3, TakesTheKeyboardFocusOnceNotOnEveryTick)
     EXPECT_TRUE (pump_until ([&] { return notice.hasKeyboardFocus (true) && window->getPeer()->isFocused(); }))
         << "the notice takes the focus when it comes up";
 
-    // Let the window system's own focus events for that arrive first.
-    pump_messages (300);
-    ASSERT_TRUE (notice.hasKeyboardFocus (true));
+    // The user goes to another window: the following ticks leave the focus
+    // there. (Only a move of the window system's focus is one: the focus
+    // cleared inside the process would come back with the window system's
+    // own event for the notice's window whenever that arrives.)
+    auto elsewhere = make_test_window ("another window", { 1000, 80, 200, 100 });
+    elsewhere->setWantsKeyboardFocus (true);
+    elsewhere->setVisible (true);
+    elsewhere->toFront (true);
+    ASSERT_TRUE (pump_until ([&] { return elsewhere->hasKeyboardFocus (false) && elsewhere->getPeer()->isFocused(); }))
+        << "the other window takes the focus";
 
-    // The user goes elsewhere: the following ticks leave the focus there.
-    juce::Component::unfocusAllComponents();
     for (int i = 0; i < 3; ++i)
     {
         editor->timerCallback();
         pump_messages (50);
     }
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    EXPECT_EQ (focused, nullptr) << (focused != nullptr ? focused->getName() : juce::String());
+    EXPECT_EQ (focused, elsewhere.get()) << (focused != nullptr ? focused->getName() : juce::String());
+    EXPECT_TRUE (elsewhere->getPeer()->isFocused()) << "the window system's focus stays with the other window";
+    EXPECT_FALSE (window->getPeer()->isFocused());
     EXPECT_TRUE (notice.isVisible());
 }
 

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs one test process with a temporary HOME of its own, so logs, settings
 # and presets never touch the user's. With --gui the process gets a display:
-# the one already exported, or a private Xvfb. With --test-ca the process sees
+# the one already exported, or an X server of its own. With --own-display (or
+# QUORVANE_OWN_DISPLAY=1 in the environment, which CTest sets for the tests
+# that need the keyboard focus, read the screen back or move the real pointer)
+# it always gets an X server of its own, which no other test's windows cover
+# or take the focus from. With --test-ca the process sees
 # a system CA bundle that also holds a CA made here for the test, and the
 # server certificate that CA signed for 127.0.0.1 and localhost lies in
 # QUORVANE_TEST_CERT / QUORVANE_TEST_KEY, so HTTPS tests on loopback keep
@@ -15,12 +19,14 @@ gui=0
 test_ca=0
 no_display=0
 private_opt=0
+own_display=${QUORVANE_OWN_DISPLAY:-0}
 while [ $# -gt 0 ]; do
     case "$1" in
         --gui) gui=1; shift ;;
         --test-ca) test_ca=1; shift ;;
         --no-display) no_display=1; shift ;;
         --private-opt) private_opt=1; shift ;;
+        --own-display) own_display=1; shift ;;
         *) break ;;
     esac
 done
@@ -69,10 +75,10 @@ if [ ${#mounts[@]} -gt 0 ]; then
     prefix=(unshare -m sh -c 'while [ "$1" != -- ]; do mount --bind "$1" "$2" || exit 1; shift 2; done; shift; exec "$@"' sh "${mounts[@]}" --)
 fi
 
+unset QUORVANE_OWN_DISPLAY
 if [ "$no_display" = 1 ]; then
     unset DISPLAY
-elif [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" "${prefix[@]}" "$@"
-    exit $?
+elif [ "$own_display" = 1 ] || { [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ]; }; then
+    prefix=("$(dirname "$0")/own_display.sh" "${prefix[@]}")
 fi
 "${prefix[@]}" "$@"

@@ -91,12 +91,14 @@ juce::String run_on_a_private_display (const juce::StringArray& arguments, juce:
     juce::ChildProcess child;
     exit_code = 255;
 
-    juce::StringArray command { "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "env",
+    // The server picks its display number itself: servers that tests start
+    // side by side never race for one.
+    juce::StringArray command { QUORVANE_TEST_SOURCE_DIR "/support/own_display.sh", "env",
                                 juce::String (private_display_variable) + "=1", self };
     command.addArray (arguments);
 
     if (! child.start (command))
-        return "could not start xvfb-run";
+        return "could not start an X server of its own";
 
     const auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish (timeout_ms);
