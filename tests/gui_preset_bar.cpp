@@ -503,15 +503,35 @@ TEST_F (PresetBar, ASaveLandsInTheUserFolderWithSubFoldersAndShowsTheFadingTick)
         editor.keyPressed (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
     ASSERT_TRUE (pump_until ([&] { return DialogAccess::save_button (*dialog).isEnabled(); }));
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    DialogAccess::save_button (*dialog).triggerClick();
-    ASSERT_TRUE (pump_until ([] { return open_call_out_box() == nullptr; }));
-
-    // The tick shows at full opacity at once...
     auto& tick = BarAccess::saved_tick (bar);
     auto& animator = juce::Desktop::getInstance().getAnimator();
-    EXPECT_GT (tick.getAlpha(), 0.9f);
-    EXPECT_TRUE (animator.isAnimating (&tick));
+    ASSERT_EQ (tick.getAlpha(), 0.0f);
+
+    // The first sight of the tick, and when it came: the messages are pumped
+    // in slices, and on a loaded machine a slice can run long, so the fade
+    // may have begun by the time the test looks.
+    float first_alpha = 0.0f;
+    double first_seen = 0.0;
+    bool fading = false;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    DialogAccess::save_button (*dialog).triggerClick();
+    ASSERT_TRUE (pump_until ([&]
+    {
+        if (first_alpha == 0.0f && tick.getAlpha() > 0.0f)
+        {
+            first_alpha = tick.getAlpha();
+            first_seen = juce::Time::getMillisecondCounterHiRes();
+            fading = animator.isAnimating (&tick);
+        }
+        return first_alpha > 0.0f && open_call_out_box() == nullptr;
+    }));
+
+    // The tick shows at full opacity at the save and fades in a straight
+    // line over a second: never below that line, counted from the click,
+    // which came before the save.
+    EXPECT_GE (first_alpha, 1.0f - (float) (first_seen - started) / 1000.0f - 0.05f)
+        << "seen " << first_seen - started << " ms after the click";
+    EXPECT_TRUE (fading || first_seen - started >= 1000.0);
 
     // ...and the file holds the state, below folders made from the slashes.
     const auto file = user_folder().getChildFile ("Live").getChildFile ("Drums").getChildFile ("Kick.preset");

@@ -194,7 +194,7 @@ namespace
         Sine_client (const juce::String& server, const juce::String& name, double frequency, float amplitude)
             : gain (amplitude)
         {
-            if (! library.open ("libjack.so.0"))
+            if (library().getNativeHandle() == nullptr && ! library().open ("libjack.so.0"))
             {
                 error = "cannot load libjack.so.0";
                 return;
@@ -250,7 +250,7 @@ namespace
         template <typename Function>
         bool load (Function& function, const char* symbol)
         {
-            function = reinterpret_cast<Function> (library.getFunction (symbol));
+            function = reinterpret_cast<Function> (library().getFunction (symbol));
             if (function == nullptr)
                 error = juce::String ("libjack lacks ") + symbol;
             return function != nullptr;
@@ -268,7 +268,14 @@ namespace
             return 0;
         }
 
-        juce::DynamicLibrary library;
+        /** Loaded once and kept until the process ends, so that the leak
+            check at exit can still name the frames of what libjack keeps. */
+        static juce::DynamicLibrary& library()
+        {
+            static auto* loaded = new juce::DynamicLibrary();
+            return *loaded;
+        }
+
         decltype (&::jack_client_open) client_open = nullptr;
         decltype (&::jack_client_close) client_close = nullptr;
         decltype (&::jack_port_register) port_register = nullptr;

@@ -62,7 +62,12 @@ if [ "$test_ca" = 1 ]; then
     export QUORVANE_TEST_CA="$ca/ca.crt"
     export QUORVANE_TEST_CERT="$ca/server.crt"
     export QUORVANE_TEST_KEY="$ca/server.key"
-    mounts+=("$ca/bundle.crt" /etc/ssl/certs/ca-certificates.crt)
+    # The whole certificate folder is replaced by one holding only the
+    # bundle: the HTTPS client otherwise reads every file of the folder on
+    # each request, which on a loaded machine costs more than a second.
+    mkdir -p "$ca/certs"
+    cp "$ca/bundle.crt" "$ca/certs/ca-certificates.crt"
+    mounts+=("$ca/certs" /etc/ssl/certs)
 fi
 
 if [ "$private_opt" = 1 ]; then
