@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace quorvane_test;
 
 TEST (Programs, WithoutPresetsThereIsOneProgramNamedInitThatChangesNothing)
@@ -107,4 +109,61 @@ TEST (Programs, APresetDeletedBetweenListingAndLoadingChangesNothing)
     EXPECT_TRUE (drain_message_queue());
     EXPECT_TRUE (alert_windows_titled ("Failed to load state").isEmpty());
     EXPECT_EQ (log.text(), "");
+}
+
+namespace
+{
+/** Writes a preset file whose name is the raw bytes given, not UTF-8 text. */
+void write_raw_named_preset (const std::string& relative)
+{
+    const auto folder = PresetManager::getInstance()->get_presets_folder (false);
+    const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + relative;
+    const auto slash = path.rfind ('/');
+    ASSERT_EQ (std::system (("mkdir -p '" + path.substr (0, slash) + "'").c_str()), 0);
+    std::FILE* f = std::fopen (path.c_str(), "wb");
+    ASSERT_NE (f, nullptr) << path;
+    std::fputs ("<QuorvaneState/>", f);
+    std::fclose (f);
+}
+
+/** The (item ID, full name) pairs the menu offers, sub-menus walked. */
+void collect_menu_items (const juce::PopupMenu& menu, const juce::String& prefix, std::vector<std::pair<int, juce::String>>& items)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+            collect_menu_items (*item.subMenu, prefix + item.text + "/", items);
+        else if (item.isEnabled && item.itemID != 0)
+            items.emplace_back (item.itemID, prefix + item.text);
+    }
+}
+} // namespace
+
+TEST (Programs, PresetNamesThatAreNotUtf8AreNoProgramsAndTheMenuAgreesWithTheHost)
+{
+    write_user_presets ({ { "A", -20.0f }, { "Live/B", -30.0f }, { "C", -40.0f } });
+    for (const auto* raw : { "Bad\xe1\xa0-3dB.preset", "Live/\xff\xfe.preset", "\xc0\xaf.preset" })
+        write_raw_named_preset (raw);
+
+    QuorvaneAudioProcessor p;
+    ASSERT_EQ (p.getNumPrograms(), 3);
+
+    // Each program the host lists is one the menu offers under the same ID,
+    // and choosing it loads its preset.
+    std::vector<std::pair<int, juce::String>> items;
+    collect_menu_items (PresetManager::build_preset_menu (PresetManager::getInstance()->list_presets()), {}, items);
+    ASSERT_EQ (items.size(), 3u);
+
+    const std::map<juce::String, float> expected_max_db { { "A", -20.0f }, { "Live/B", -30.0f }, { "C", -40.0f } };
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+    {
+        EXPECT_EQ (items[(size_t) i].first, i + 1);
+        EXPECT_EQ (items[(size_t) i].second, p.getProgramName (i));
+
+        p.setCurrentProgram (i);
+        EXPECT_EQ (p.getCurrentProgram(), i);
+        ASSERT_EQ (expected_max_db.count (p.getProgramName (i)), 1u) << p.getProgramName (i);
+        EXPECT_FLOAT_EQ (value_of (p, "maxDb"), expected_max_db.at (p.getProgramName (i))) << p.getProgramName (i);
+    }
 }
