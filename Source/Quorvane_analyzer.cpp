@@ -311,7 +311,17 @@ std::vector<float> Quorvane_analyzer::get_peak_magnitudes() const
 
 void Quorvane_analyzer::process (const float* samples, std::size_t count)
 {
-    // Only this audio thread touches the history and the clocks.
+    // A second feeder at the same moment drops its block rather than wait.
+    if (feeding.exchange (true, std::memory_order_acquire))
+        return;
+
+    struct Leave
+    {
+        std::atomic<bool>& flag;
+        ~Leave() { flag.store (false, std::memory_order_release); }
+    } const leave { feeding };
+
+    // Only the feeder let in touches the history and the clocks.
     delay_line.insert (delay_line.end(), samples, samples + count);
 
     const float t = static_cast<float> (count) / sample_rate.load (std::memory_order_relaxed);

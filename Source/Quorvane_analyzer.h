@@ -16,7 +16,11 @@
 
     Threads:
     - the owning instance's audio thread calls process(); it never waits for
-      data_lock and postpones its 40 ms tick when the lock is busy;
+      data_lock and postpones its 40 ms tick when the lock is busy. One feeder
+      is let in at a time: while a state load moves instances between slots,
+      the audio thread of the instance that left a slot can still be inside
+      its last block there when the newcomer's first block arrives; the
+      block that finds another one being fed is dropped instead of waiting;
     - the message thread calls set_buffer_size() and reset_peaks() and writes
       the settings;
     - render threads read curves under the shared side of data_lock.
@@ -108,9 +112,15 @@ public:
     std::atomic<float> refresh_interval { 0.04f };
 
 private:
-    // Touched only by the owning audio thread, so they need no lock.
+    // Touched only by the feeder inside process() (see feeding), so they
+    // need no lock.
     float time_since_fft = 0.0f;
     float time_since_tick = 0.0f;
+
+    /** Set while a feeder is inside process(). Unlike the settings it hands
+        the history and the clocks from one feeder to the next, so it is taken
+        with acquire and given back with release ordering. */
+    std::atomic<bool> feeding { false };
 
 public:
     /** Rate of the fed audio, Hz. */

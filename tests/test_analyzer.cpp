@@ -42,6 +42,7 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 struct AnalyzerTestAccess
 {
     static juce::ReadWriteLock& lock (Quorvane_analyzer& a) { return a.data_lock; }
+    static std::atomic<bool>& feeding (Quorvane_analyzer& a) { return a.feeding; }
 };
 
 namespace
@@ -654,6 +655,57 @@ TEST (Analyzer, ThreadsMeetWithoutHarm)
     audio.join();
     render.join();
     EXPECT_EQ (a.get_averaged_magnitudes().size(), a.get_buffer_size() / 2);
+}
+
+TEST (Analyzer, ABlockThatFindsAnotherFeederInsideIsDropped)
+{
+    Quorvane_analyzer a;
+    const std::vector<float> ones (2048, 1.0f);
+
+    // Another feeder is inside: the block neither waits nor reaches the history.
+    AnalyzerTestAccess::feeding (a) = true;
+    a.process (ones.data(), ones.size());
+    EXPECT_TRUE (all_zero (a.get_current_magnitudes()));
+
+    // Once it has left, the same block is taken and transformed.
+    AnalyzerTestAccess::feeding (a) = false;
+    a.process (ones.data(), ones.size());
+    EXPECT_NEAR (a.get_current_magnitudes()[0], 1.0f, 1e-5f);
+    EXPECT_FALSE (AnalyzerTestAccess::feeding (a).load());
+}
+
+TEST (Analyzer, TwoAudioThreadsFeedingOneAnalyserTakeTurns)
+{
+    // While a state load moves instances between slots, the instance that left
+    // a slot and the one that took it can feed its analysers at the same time.
+    Quorvane_analyzer a;
+    a.sample_rate = 48000.0f;
+    std::atomic<int> running { 2 };
+
+    const auto feed = [&] (float amplitude) {
+        const auto block = block_of (noise (amplitude), 0, block_size);
+        for (int b = 0; b < 3000; ++b)
+            a.process (block.data(), block.size());
+        running.fetch_sub (1);
+    };
+    std::thread first (feed, 1.0f);
+    std::thread second (feed, 0.5f);
+    std::thread render ([&] {
+        while (running.load() > 0)
+        {
+            const auto curve = a.get_average_curve (800, 400, -192.0f, -12.0f, false, 10.0f);
+            ASSERT_LE (curve.size(), 1024u);
+        }
+    });
+    first.join();
+    second.join();
+    render.join();
+
+    const auto averaged = a.get_averaged_magnitudes();
+    ASSERT_EQ (averaged.size(), 1024u);
+    EXPECT_TRUE (std::all_of (averaged.begin(), averaged.end(), [] (float x) { return std::isfinite (x); }));
+    EXPECT_FALSE (all_zero (averaged));
+    EXPECT_FALSE (AnalyzerTestAccess::feeding (a).load());
 }
 } // namespace
 
