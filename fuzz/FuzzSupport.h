@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "vq_debugging/Logger.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,26 +55,6 @@ inline void initialise_framework()
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 }
 
-/** Makes the product's objects with the fuzzer's crash handling kept: the
-    product installs its crash handlers for the whole process, and as any host
-    may, the fuzzer wants its own back (they save the input that crashed). */
-template <typename Make>
-auto keeping_crash_handlers (Make&& make)
-{
-    struct sigaction saved[NSIG] {};
-    for (int s = 1; s < NSIG; ++s)
-        ::sigaction (s, nullptr, &saved[s]);
-    const auto terminate = std::get_terminate();
-
-    auto made = make();
-
-    for (int s = 1; s < NSIG; ++s)
-        if (s != SIGKILL && s != SIGSTOP)
-            ::sigaction (s, &saved[s], nullptr);
-    std::set_terminate (terminate);
-    return made;
-}
-
 /** The input as the text a host or the file system hands over: the
     framework's strings hold valid UTF-8 only (a host's UTF-16 is converted),
     so other bytes are not a text the product can be given. */
@@ -84,8 +66,7 @@ inline bool as_text (const uint8_t* data, size_t size, juce::String& text)
     return true;
 }
 
-/** The input being tried, printed when an invariant breaks: the product's
-    crash handler, not the fuzzer's, may then end the process. */
+/** The input being tried, printed when an invariant breaks. */
 inline juce::MemoryBlock& current_input()
 {
     static juce::MemoryBlock input;
@@ -98,5 +79,28 @@ inline juce::MemoryBlock& current_input()
     std::fprintf (stderr, "quorvane fuzz invariant broken: %s\ninput (base64): %s\n", what,
                   current_input().toBase64Encoding().toRawUTF8());
     std::abort();
+}
+
+/** Makes the product's objects, then checks that no crash or terminate
+    handler of the product is in force: the fuzz build holds them back (the
+    logger made at load time among them), so that a fault reaches the
+    sanitizer and the fuzzer keeps the input. The sanitizer's and the
+    fuzzer's handlers take the signal's details (SA_SIGINFO); the framework's
+    crash handler, which the product's registers, does not. */
+template <typename Make>
+auto without_crash_handlers (Make&& make)
+{
+    auto made = make();
+
+    for (int s : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS })
+    {
+        struct sigaction action {};
+        ::sigaction (s, nullptr, &action);
+        if ((action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)
+            fail ("a crash handler of the product is registered in the fuzz build");
+    }
+    if (std::get_terminate() == &vq::on_terminate)
+        fail ("the product's terminate handler is registered in the fuzz build");
+    return made;
 }
 }

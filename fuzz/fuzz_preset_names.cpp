@@ -16,7 +16,7 @@ namespace
             quorvane_fuzz::initialise_framework();
             vq::AppProperties::set_common_data_directory_for_testing (root.getChildFile ("common"));
 
-            manager = quorvane_fuzz::keeping_crash_handlers ([] { vq::Logger::getInstance(); return PresetManager::getInstance(); });
+            manager = quorvane_fuzz::without_crash_handlers ([] { vq::Logger::getInstance(); return PresetManager::getInstance(); });
             user = manager->get_presets_folder (false);
             factory = manager->get_presets_folder (true);
             if (user == juce::File() || factory == juce::File() || ! user.isAChildOf (root) || ! factory.isAChildOf (root))
