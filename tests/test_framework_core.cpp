@@ -315,6 +315,24 @@ TEST (FrameworkXml, DocumentsOfTheProductsKindReadBackExactly)
     EXPECT_TRUE (back.isEquivalentTo (state));
 }
 
+// An attribute name stands once in an element: of a name repeated in damaged
+// text the first counts, in the element and in a value tree made from it
+// (which would otherwise hold two properties of one name, read as the first
+// and written as the last).
+TEST (FrameworkXml, ARepeatedAttributeCountsOnceTheFirst)
+{
+    const auto root = parse ("<a b=\"1\" c=\"x\" b=\"2\"b=\"3\"/>");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getNumAttributes(), 2);
+    EXPECT_EQ (root->getStringAttribute ("b"), "1");
+    EXPECT_EQ (root->getStringAttribute ("c"), "x");
+
+    const auto tree = juce::ValueTree::fromXml (*root);
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree["b"].toString(), "1");
+    EXPECT_EQ (juce::ValueTree::fromXml (tree.toXmlString())["b"].toString(), "1");
+}
+
 //==============================================================================
 // A preset folder may be called "..."; only "." and ".." are no folders of
 // their own.
