@@ -62,6 +62,12 @@ target_link_libraries(Quorvane
         PkgConfig::QUORVANE_FFTW
         Threads::Threads)
 
+# The fuzz build registers no crash or terminate handler of ours: the
+# sanitizer reports the fault and the fuzzer keeps the input that caused it.
+if(QUORVANE_FUZZ)
+    target_compile_definitions(Quorvane PUBLIC QUORVANE_NO_CRASH_HANDLERS=1)
+endif()
+
 # Back-traces name their frames only when the symbols are exported.
 target_link_options(Quorvane INTERFACE -rdynamic)
 

@@ -3,10 +3,19 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "vq_debugging/Logger.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 /* What every fuzz program shares: the framework initialised once on the
    fuzzing thread, which stays the message thread and never runs its loop (a
@@ -14,14 +23,18 @@
    temporary folder, set before anything asks where the home is. */
 namespace quorvane_fuzz
 {
-/** The process's temporary home; made on the first call. */
+/** The process's temporary home, a folder of its own below the build tree's
+    fuzz folder; made on the first call. */
 inline const juce::File& sandbox()
 {
     // Never destroyed: the clean-up at exit still needs it.
     static const juce::File& folder = *[]
     {
-        char pattern[] = "/tmp/quorvane-fuzz-XXXXXX";
-        const char* made = ::mkdtemp (pattern);
+        const std::filesystem::path parent (QUORVANE_FUZZ_TEMP_ROOT);
+        std::error_code error;
+        std::filesystem::create_directories (parent, error);
+        auto pattern = (parent / "quorvane-fuzz-XXXXXX").string();
+        const char* made = ::mkdtemp (pattern.data());
         if (made == nullptr)
         {
             std::perror ("mkdtemp");
@@ -39,10 +52,24 @@ inline const juce::File& sandbox()
     return folder;
 }
 
+/** A folder's path as the bytes the file system takes. */
+inline std::filesystem::path path_of (const juce::File& folder)
+{
+    return std::filesystem::path (folder.getFullPathName().toStdString());
+}
+
+/** Removes a folder and everything below it by the names' bytes, whatever
+    they are. */
+inline void remove_tree (const juce::File& folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all (path_of (folder), error);
+}
+
 /** Removes the temporary home when the process ends normally. */
 struct SandboxCleanup
 {
-    ~SandboxCleanup() { sandbox().deleteRecursively(); }
+    ~SandboxCleanup() { remove_tree (sandbox()); }
 };
 
 inline void initialise_framework()
@@ -53,29 +80,48 @@ inline void initialise_framework()
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 }
 
-/** Makes the product's objects with the fuzzer's crash handling kept: the
-    product installs its crash handlers for the whole process, and as any host
-    may, the fuzzer wants its own back (they save the input that crashed). */
-template <typename Make>
-auto keeping_crash_handlers (Make&& make)
+/** The input being tried, printed when an invariant breaks. */
+inline juce::MemoryBlock& current_input()
 {
-    struct sigaction saved[NSIG] {};
-    for (int s = 1; s < NSIG; ++s)
-        ::sigaction (s, nullptr, &saved[s]);
-    const auto terminate = std::get_terminate();
+    static juce::MemoryBlock input;
+    return input;
+}
 
+/** Stops the run with a message and the input that broke the invariant; the
+    fuzzer's own abort handling then keeps the input. */
+[[noreturn]] inline void fail (const char* what)
+{
+    std::fprintf (stderr, "quorvane fuzz invariant broken: %s\ninput (base64): %s\n", what,
+                  juce::Base64::toBase64 (current_input().getData(), current_input().getSize()).toRawUTF8());
+    std::abort();
+}
+
+/** Makes the product's objects, then checks that no crash or terminate
+    handler of the product is in force: the fuzz build holds them back (the
+    logger made at load time among them), so that a fault reaches the
+    sanitizer and the fuzzer keeps the input. The sanitizer's and the
+    fuzzer's handlers take the signal's details (SA_SIGINFO); the framework's
+    crash handler, which the product's registers, does not. */
+template <typename Make>
+auto without_crash_handlers (Make&& make)
+{
     auto made = make();
 
-    for (int s = 1; s < NSIG; ++s)
-        if (s != SIGKILL && s != SIGSTOP)
-            ::sigaction (s, &saved[s], nullptr);
-    std::set_terminate (terminate);
+    for (int s : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS })
+    {
+        struct sigaction action {};
+        ::sigaction (s, nullptr, &action);
+        if ((action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)
+            fail ("a crash handler of the product is registered in the fuzz build");
+    }
+    if (std::get_terminate() == &vq::on_terminate)
+        fail ("the product's terminate handler is registered in the fuzz build");
     return made;
 }
 
-/** The input as the text a host or the file system hands over: the
-    framework's strings hold valid UTF-8 only (a host's UTF-16 is converted),
-    so other bytes are not a text the product can be given. */
+/** The input as the text a host hands over: the framework's strings from a
+    host hold valid UTF-8 only (a host's UTF-16 is converted), so other bytes
+    are not a text the product can be given. */
 inline bool as_text (const uint8_t* data, size_t size, juce::String& text)
 {
     if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
@@ -84,19 +130,88 @@ inline bool as_text (const uint8_t* data, size_t size, juce::String& text)
     return true;
 }
 
-/** The input being tried, printed when an invariant breaks: the product's
-    crash handler, not the fuzzer's, may then end the process. */
-inline juce::MemoryBlock& current_input()
+/** The path of a preset file below its folder, made of raw bytes as a file
+    system holds names, without the ending that the last level gets: "/"
+    separates the levels, and empty levels fall away. Above the last level a
+    "." falls away as it does in a path, and a ".." leads out: the bytes then
+    name no file there, and the path is empty; as the last level they are a
+    file name like any other (the ending follows them). Empty too for a NUL
+    byte, which no file name holds. */
+inline std::string relative_path_of (const std::string& bytes)
 {
-    static juce::MemoryBlock input;
-    return input;
+    if (bytes.find ('\0') != std::string::npos)
+        return {};
+
+    std::vector<std::string> levels;
+    for (size_t start = 0; start <= bytes.size();)
+    {
+        auto end = bytes.find ('/', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start)
+            levels.push_back (bytes.substr (start, end - start));
+        start = end + 1;
+    }
+
+    std::string path;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const bool last = i + 1 == levels.size();
+        if (! last && levels[i] == "..")
+            return {};
+        if (! last && levels[i] == ".")
+            continue;
+        path += (path.empty() ? "" : "/") + levels[i];
+    }
+    return path;
 }
 
-/** Stops the run with a message and the input that broke the invariant. */
-[[noreturn]] inline void fail (const char* what)
+/** Writes a file at a relative path of raw bytes below a folder, making the
+    folders on the way; false when the file system refuses a name (too long,
+    a level that is a file already). */
+inline bool write_raw_file (const juce::File& folder, const std::string& relative, const std::string& content)
 {
-    std::fprintf (stderr, "quorvane fuzz invariant broken: %s\ninput (base64): %s\n", what,
-                  current_input().toBase64Encoding().toRawUTF8());
-    std::abort();
+    if (relative.empty())
+        return false;
+    const auto file = path_of (folder) / relative;
+    std::error_code error;
+    std::filesystem::create_directories (file.parent_path(), error);
+    const int fd = ::open (file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const auto written = ::write (fd, content.data(), content.size());
+    ::close (fd);
+    return written == (ssize_t) content.size();
+}
+
+/** Whether bytes are UTF-8 as the standard defines it (shortest forms, no
+    surrogates, nothing past U+10FFFF): the names a listing can show. */
+inline bool is_strict_utf8 (const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto b = [&] (size_t k) { return i + k < bytes.size() ? (unsigned) (unsigned char) bytes[i + k] : 0u; };
+        const auto within = [] (unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; };
+        const auto tail = [&] (size_t k) { return within (b (k), 0x80, 0xbf); };
+
+        size_t length = 0;
+        if (b (0) < 0x80)                                                   length = 1;
+        else if (within (b (0), 0xc2, 0xdf) && tail (1))                    length = 2;
+        else if (b (0) == 0xe0 && within (b (1), 0xa0, 0xbf) && tail (2))   length = 3;
+        else if (b (0) == 0xed && within (b (1), 0x80, 0x9f) && tail (2))   length = 3;
+        else if (within (b (0), 0xe1, 0xef) && b (0) != 0xed && tail (1) && tail (2)) length = 3;
+        else if (b (0) == 0xf0 && within (b (1), 0x90, 0xbf) && tail (2) && tail (3)) length = 4;
+        else if (within (b (0), 0xf1, 0xf3) && tail (1) && tail (2) && tail (3))      length = 4;
+        else if (b (0) == 0xf4 && within (b (1), 0x80, 0x8f) && tail (2) && tail (3)) length = 4;
+        else                                                                return false;
+        i += length;
+    }
+    return true;
+}
+
+/** The bytes a framework string holds, valid UTF-8 or not. */
+inline std::string bytes_of (const juce::String& text)
+{
+    return std::string (text.toRawUTF8());
 }
 }

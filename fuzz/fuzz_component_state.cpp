@@ -29,7 +29,7 @@ namespace
             quorvane_fuzz::sandbox();
             quorvane_fuzz::initialise_framework();
 
-            component = quorvane_fuzz::keeping_crash_handlers ([]
+            component = quorvane_fuzz::without_crash_handlers ([]
             {
                 Vst::IComponent* made = nullptr;
                 auto* factory = GetPluginFactory();

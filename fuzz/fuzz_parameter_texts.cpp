@@ -16,7 +16,7 @@ namespace
         {
             quorvane_fuzz::sandbox();
             quorvane_fuzz::initialise_framework();
-            return quorvane_fuzz::keeping_crash_handlers ([] { vq::Logger::getInstance(); return std::make_unique<QuorvaneAudioProcessor>(); });
+            return quorvane_fuzz::without_crash_handlers ([] { vq::Logger::getInstance(); return std::make_unique<QuorvaneAudioProcessor>(); });
         }();
         return *p;
     }

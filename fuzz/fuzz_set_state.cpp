@@ -10,29 +10,41 @@
 
 namespace
 {
+    bool is_slot (const juce::AudioProcessorParameter* param)
+    {
+        auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (param);
+        return ranged != nullptr && ranged->getParameterID() == "instanceId";
+    }
+
+    // The parameters' values; the slot's follows the slot only when a state
+    // is saved.
+    std::vector<float> values_of (const QuorvaneAudioProcessor& processor, bool with_slot)
+    {
+        std::vector<float> result;
+        for (auto* param : processor.getParameters())
+            if (with_slot || ! is_slot (param))
+                result.push_back (param->getValue());
+        return result;
+    }
+
     struct Subject
     {
         Subject()
         {
             quorvane_fuzz::sandbox();
             quorvane_fuzz::initialise_framework();
-            processor = quorvane_fuzz::keeping_crash_handlers ([] { vq::Logger::getInstance(); return std::make_unique<QuorvaneAudioProcessor>(); });
-            processor->getStateInformation (defaults);
-        }
+            processor = quorvane_fuzz::without_crash_handlers ([] { vq::Logger::getInstance(); return std::make_unique<QuorvaneAudioProcessor>(); });
 
-        // Every parameter but the slot's, which follows the slot only when a
-        // state is saved.
-        std::vector<float> values() const
-        {
-            std::vector<float> result;
+            // Each input is loaded over values that are none of the defaults,
+            // so that a saved state that leaves out a value the input kept
+            // shows when a fresh processor loads it.
             for (auto* param : processor->getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged == nullptr || ranged->getParameterID() != "instanceId")
-                    result.push_back (param->getValue());
-            return result;
+                param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 0.75f : 0.25f);
+            processor->getStateInformation (start);
         }
 
         std::unique_ptr<QuorvaneAudioProcessor> processor;
-        juce::MemoryBlock defaults;
+        juce::MemoryBlock start;
     };
 
     Subject& subject()
@@ -56,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& s = subject();
     auto& processor = *s.processor;
 
-    processor.setStateInformation (s.defaults.getData(), (int) s.defaults.getSize());
-    const auto before = s.values();
+    processor.setStateInformation (s.start.getData(), (int) s.start.getSize());
+    const auto before = values_of (processor, false);
 
     processor.setStateInformation (data, (int) size);
-    const auto after = s.values();
+    const auto after = values_of (processor, false);
 
     // A block the loader refuses leaves every parameter as it was.
     if (after != before
@@ -70,6 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (auto value : after)
         if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
             quorvane_fuzz::fail ("a parameter left its range");
+
+    // What is saved after the load restores every value in a fresh processor.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    QuorvaneAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    if (values_of (fresh, true) != values_of (processor, true))
+        quorvane_fuzz::fail ("a state saved after a load did not restore the same values");
 
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <memory>
@@ -197,7 +198,10 @@ namespace
                 continue;
             }
 
-            names.add (relative.replace ("\\", "/").replace (preset_suffix, ""));
+            // Only the ending goes: a ".preset" elsewhere in the path, or a
+            // dot before the ending, is part of the name that leads back here.
+            names.add (relative.dropLastCharacters ((int) std::strlen (preset_suffix))
+                               .replace (juce::File::getSeparatorString(), "/"));
         }
     }
 
@@ -220,26 +224,60 @@ namespace
         return exact;
     }
 
-    // The file of a preset name below a presets folder, or an empty file when
-    // the name leads out of that folder (".." parts, absolute paths).
-    juce::File preset_file_in (const juce::File& folder, const juce::String& name)
+    // The preset file of the parts of a path below a presets folder, each part
+    // found ignoring letter case; the last part gets the ending added (not in
+    // place of an extension it has: mix.2 is mix.2.preset). Empty when that
+    // lies outside the folder.
+    juce::File preset_file_of_parts (const juce::File& folder, const juce::StringArray& parts)
     {
-        if (folder == juce::File())
-            return {};
-
-        const auto candidate = folder.getChildFile (juce::File::createLegalPathName (name))
-                                   .withFileExtension ("preset");
-
-        if (! candidate.isAChildOf (folder))
+        if (parts.isEmpty())
             return {};
 
         auto file = folder;
 
-        for (const auto& part : juce::StringArray::fromTokens (candidate.getRelativePathFrom (folder),
-                                                               juce::File::getSeparatorString(), ""))
-            file = child_ignoring_case (file, part);
+        for (int i = 0; i < parts.size(); ++i)
+            file = child_ignoring_case (file, i < parts.size() - 1 ? parts[i] : parts[i] + preset_suffix);
 
-        return file;
+        return file.isAChildOf (folder) ? file : juce::File();
+    }
+
+    // The file of a name as the list shows it: its "/" parts as the file
+    // names they are (a first part "~x" is a file of that name, not a home
+    // folder). Empty when a part other than the last is ".." (the file system
+    // would climb with it).
+    juce::File listed_preset_file_in (const juce::File& folder, const juce::String& name)
+    {
+        if (folder == juce::File())
+            return {};
+
+        auto parts = juce::StringArray::fromTokens (name, "/", "");
+
+        // The file ".preset" is listed as the empty name.
+        if (parts.isEmpty())
+            parts.add ({});
+
+        for (int i = 0; i < parts.size() - 1; ++i)
+            if (parts[i] == "..")
+                return {};
+
+        return preset_file_of_parts (folder, parts);
+    }
+
+    // The file a name is saved as: its legal form as a path below the folder,
+    // where ".." parts climb and an absolute path stays one. Empty when that
+    // leads out of the folder.
+    juce::File saved_preset_file_in (const juce::File& folder, const juce::String& name)
+    {
+        if (folder == juce::File())
+            return {};
+
+        const auto path = folder.getChildFile (juce::File::createLegalPathName (name));
+
+        if (! path.isAChildOf (folder))
+            return {};
+
+        return preset_file_of_parts (folder, juce::StringArray::fromTokens (path.getRelativePathFrom (folder),
+                                                                             juce::File::getSeparatorString(), ""));
     }
 
     // Writes the whole block and makes sure all of it reached the file: a short
@@ -336,10 +374,14 @@ juce::MemoryBlock PresetManager::load_preset (const juce::String& name)
     if (! is_valid_utf8 (name))
         return {};
 
-    auto file = preset_file_in (get_presets_folder (false), name);
+    // A listed name leads to its file as it stands; a name as it was saved
+    // leads to the file that saving made of it.
+    juce::File file;
 
-    if (! file.existsAsFile())
-        file = preset_file_in (get_presets_folder (true), name);
+    for (const auto& folder : { get_presets_folder (false), get_presets_folder (true) })
+        for (const auto& candidate : { listed_preset_file_in (folder, name), saved_preset_file_in (folder, name) })
+            if (file == juce::File() && candidate.existsAsFile())
+                file = candidate;
 
     juce::MemoryBlock data;
 
@@ -355,7 +397,7 @@ bool PresetManager::save_preset (const juce::String& name, const juce::MemoryBlo
     if (! is_valid_utf8 (name))
         return false;
 
-    const auto target = preset_file_in (get_presets_folder (false), name);
+    const auto target = saved_preset_file_in (get_presets_folder (false), name);
 
     if (target == juce::File())
         return false;

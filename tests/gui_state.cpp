@@ -112,6 +112,24 @@ TEST (State, APartialDocumentChangesOnlyWhatItNames)
     EXPECT_EQ (after, before);
 }
 
+// Damaged data can give a parameter's value twice: the first counts, and the
+// state saved afterwards carries the value that was loaded.
+TEST (State, AValueGivenTwiceLoadsTheFirstAndSavesWhatWasLoaded)
+{
+    QuorvaneAudioProcessor processor;
+    set_value (processor, "c1", 1.0f);
+    load (processor, "<QuorvaneState><PARAM id=\"c1\" value=\"0.0\"value=\"1.0\"/>"
+                     "<PARAM id=\"refresh\" value=\"150\" value=\"60\"/></QuorvaneState>");
+    EXPECT_FLOAT_EQ (value_of (processor, "c1"), 0.0f);
+    EXPECT_FLOAT_EQ (value_of (processor, "refresh"), 150.0f);
+
+    const auto state = state_of (processor);
+    QuorvaneAudioProcessor loader;
+    loader.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (value_of (loader, "c1"), 0.0f);
+    EXPECT_FLOAT_EQ (value_of (loader, "refresh"), 150.0f);
+}
+
 TEST (State, DataThatIsNotXmlChangesNothingAndWarns)
 {
     const std::vector<std::string> bad = {

@@ -1,13 +1,17 @@
 // The core framework module as the product compiles it (with our patches):
-// text that is not valid UTF-8 is never walked past its ends, and the XML
-// parser ends on every document. In the address build this module is
-// instrumented, so a read or write outside a text fails the test there.
+// text that is not valid UTF-8 is never walked past its ends, the XML parser
+// ends on every document, folders named only with dots are searched, and
+// binary values and trees read from damaged data end with the data. In the
+// address build this module is instrumented, so a read or write outside a
+// text fails the test there.
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -309,5 +313,153 @@ TEST (FrameworkXml, DocumentsOfTheProductsKindReadBackExactly)
     const auto back = juce::ValueTree::fromXml (xml);
     ASSERT_TRUE (back.isValid());
     EXPECT_TRUE (back.isEquivalentTo (state));
+}
+
+// An attribute name stands once in an element: of a name repeated in damaged
+// text the first counts, in the element and in a value tree made from it
+// (which would otherwise hold two properties of one name, read as the first
+// and written as the last).
+TEST (FrameworkXml, ARepeatedAttributeCountsOnceTheFirst)
+{
+    const auto root = parse ("<a b=\"1\" c=\"x\" b=\"2\"b=\"3\"/>");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getNumAttributes(), 2);
+    EXPECT_EQ (root->getStringAttribute ("b"), "1");
+    EXPECT_EQ (root->getStringAttribute ("c"), "x");
+
+    const auto tree = juce::ValueTree::fromXml (*root);
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree["b"].toString(), "1");
+    EXPECT_EQ (juce::ValueTree::fromXml (tree.toXmlString())["b"].toString(), "1");
+}
+
+//==============================================================================
+// A preset folder may be called "..."; only "." and ".." are no folders of
+// their own.
+TEST (FrameworkFiles, FoldersNamedOnlyWithDotsAreSearchedLikeAnyOther)
+{
+    const auto root = juce::File ("~").getChildFile ("dot-folders");
+    root.deleteRecursively();
+
+    juce::StringArray expected { ".../a.txt", "..../b/c.txt", "x/.../d.txt" };
+    for (const auto& path : expected)
+    {
+        const auto file = root.getChildFile (path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("x"));
+    }
+
+    juce::StringArray found;
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*"))
+        found.add (file.getRelativePathFrom (root));
+
+    found.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (found, expected);
+
+    for (const auto& entry : root.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        EXPECT_TRUE (entry.getFileName() != "." && entry.getFileName() != "..");
+
+    root.deleteRecursively();
+}
+
+//==============================================================================
+// Binary trees and values as the VST3 wrapper reads the private section at the
+// end of a host's state. The packaged readers went round as often as a damaged
+// count said (billions of times), reserved room for as many children or bytes,
+// and crashed the stack on deep nesting.
+juce::ValueTree tree_from (const std::function<void (juce::MemoryOutputStream&)>& write)
+{
+    juce::MemoryOutputStream out;
+    write (out);
+    return juce::ValueTree::readFromData (out.getData(), out.getDataSize());
+}
+
+constexpr int huge = std::numeric_limits<int>::max();
+
+TEST (FrameworkStreams, CountsPastTheEndOfTheDataEndTheReading)
+{
+    const auto properties = tree_from ([] (auto& out) { out.writeString ("T"); out.writeCompressedInt (huge); });
+    EXPECT_TRUE (properties.hasType ("T"));
+    EXPECT_EQ (properties.getNumProperties(), 0);
+
+    const auto children = tree_from ([] (auto& out)
+    {
+        out.writeString ("T");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (huge);
+    });
+    EXPECT_TRUE (children.hasType ("T"));
+    EXPECT_EQ (children.getNumChildren(), 0);
+
+    // A property whose value announces more than the data holds.
+    const auto value_of = [] (int marker, const char* bytes)
+    {
+        return tree_from ([&] (auto& out)
+        {
+            out.writeString ("T");
+            out.writeCompressedInt (1);
+            out.writeString ("p");
+            out.writeCompressedInt (huge);
+            out.writeByte ((char) marker);
+            out.writeString (bytes);
+        }).getProperty ("p");
+    };
+
+    const auto array = value_of (7, "");
+    ASSERT_TRUE (array.isArray());
+    EXPECT_LE (array.size(), 1);
+
+    const auto binary = value_of (8, "abc");
+    ASSERT_NE (binary.getBinaryData(), nullptr);
+    EXPECT_EQ (*binary.getBinaryData(), juce::MemoryBlock ("abc", 4)); // with its terminator
+}
+
+TEST (FrameworkStreams, NestingPastAnyRealTreeEndsTheReading)
+{
+    // The bound, as the XML parser's for elements.
+    const int bound = 256;
+
+    const auto nested_trees = [] (int levels)
+    {
+        return tree_from ([levels] (auto& out)
+        {
+            for (int i = 0; i < levels; ++i)
+            {
+                out.writeString ("a");
+                out.writeCompressedInt (0);
+                out.writeCompressedInt (1);
+            }
+            out.writeString ("a");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (0);
+        });
+    };
+    const auto depth_of = [] (juce::ValueTree tree)
+    {
+        int depth = 0;
+        for (; tree.isValid(); tree = tree.getChild (0))
+            ++depth;
+        return depth;
+    };
+
+    EXPECT_EQ (depth_of (nested_trees (200000)), bound);
+    EXPECT_EQ (depth_of (nested_trees (bound - 1)), bound);
+
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < 200000; ++i)
+    {
+        out.writeCompressedInt (3);
+        out.writeByte (7);
+        out.writeCompressedInt (1);
+    }
+    out.writeCompressedInt (0);
+
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+    const auto value = juce::var::readFromStream (in);
+    int depth = 0;
+    for (const auto* v = &value; v->isArray() && v->size() > 0; v = &(*v)[0])
+        ++depth;
+    EXPECT_EQ (depth, bound);
 }
 } // namespace

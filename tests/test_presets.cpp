@@ -284,6 +284,66 @@ TEST_F (PresetStore, SaveReplacesTheUsersPresetOfTheSameNameInOtherCase)
     EXPECT_EQ (text_of (presets().load_preset ("Bass/Deep")), "new");
 }
 
+// Whatever names the files have, every name of the list opens its own file:
+// dots stay part of the name, "~" is a file name, and so are the characters
+// that names of other systems may not hold.
+TEST_F (PresetStore, EveryListedNameOpensItsOwnFile)
+{
+    const struct
+    {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        { "mix.2.preset", "mix.2" },
+        { "mix.preset", "mix" },
+        { "a.preset.b.preset", "a.preset.b" },
+        { "Drums.old/Kick.preset", "Drums.old/Kick" },
+        { "end..preset", "end." },
+        { "..preset", "." },
+        { "...preset", ".." },
+        { ".../deep.preset", ".../deep" },
+        { "..../deeper.preset", "..../deeper" },
+        { "~x.preset", "~x" },
+        { "~/home.preset", "~/home" },
+        { "Mix #2; take 1?.preset", "Mix #2; take 1?" },
+        { "back\\slash.preset", "back\\slash" },
+    };
+
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        // Not getChildFile, which takes "~x" for a home folder.
+        const juce::File file (user().getFullPathName() + "/" + c.file);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (c.file));
+        expected.add (c.name);
+    }
+    expected.sort (true);
+
+    EXPECT_EQ (rescan(), expected);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (text_of (presets().load_preset (c.name)), c.file) << c.name;
+}
+
+TEST_F (PresetStore, SavedNamesKeepTheirDotsAndOpenAsTyped)
+{
+    ASSERT_TRUE (presets().save_preset ("mix.1", bytes_of ("one")));
+    ASSERT_TRUE (presets().save_preset ("mix.2", bytes_of ("two")));
+    EXPECT_EQ (user().getChildFile ("mix.1.preset").loadFileAsString(), "one");
+    EXPECT_EQ (user().getChildFile ("mix.2.preset").loadFileAsString(), "two");
+
+    // The characters that the framework keeps out of file names are left out
+    // of the file's name; the name as typed still opens it.
+    ASSERT_TRUE (presets().save_preset ("Mix #3", bytes_of ("three")));
+    EXPECT_EQ (user().getChildFile ("Mix 3.preset").loadFileAsString(), "three");
+
+    EXPECT_EQ (rescan(), strings ({ "Mix 3", "mix.1", "mix.2" }));
+    const std::pair<const char*, const char*> loads[] = { { "mix.1", "one" }, { "mix.2", "two" }, { "Mix #3", "three" }, { "Mix 3", "three" } };
+    for (const auto& [name, content] : loads)
+        EXPECT_EQ (text_of (presets().load_preset (name)), content) << name;
+}
+
 TEST_F (PresetStore, NamesThatClimbOutAreRefusedAndNothingIsWritten)
 {
     user().createDirectory();

@@ -292,7 +292,11 @@ JUCE_IMPLEMENT_SINGLETON (Logger)
 
 Logger::Logger()
 {
+    // The fuzz programs' build leaves crashes and terminations to the
+    // sanitizer and the fuzzer, which report them and keep the input.
+   #if ! QUORVANE_NO_CRASH_HANDLERS
     handler_registration().register_handlers();
+   #endif
     install();
 }
 
