@@ -4,6 +4,7 @@
 
 #include "vq_debugging/Logger.h"
 #include "vq_debugging/Raven_juce.h"
+#include "support/CrashingOnPurpose.h"
 #include "support/ReportServer.h"
 #include "support/TestSupport.h"
 
@@ -758,7 +759,8 @@ struct CrashCase
     void (*crash)();
     /** How the process ends once the report has been handed on to what was
         there before (here the defaults; the address sanitizer's own handler
-        takes a segmentation fault and exits). */
+        takes a segmentation fault and exits, the thread sanitizer's with its
+        exit code 66). */
     std::function<bool (int)> ended;
 };
 
@@ -802,6 +804,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, CrashReport, ::testing::Values (
     CrashCase { "terminate", [] { std::terminate(); }, ::testing::KilledBySignal (SIGABRT) },
 #if defined (__SANITIZE_ADDRESS__)
     CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (1) }),
+#elif defined (__SANITIZE_THREAD__)
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (66) }),
 #else
     CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::KilledBySignal (SIGSEGV) }),
 #endif

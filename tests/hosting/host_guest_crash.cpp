@@ -6,6 +6,7 @@
 // ends, within the module's bound, instead of hanging.
 
 #include "support/PluginHost.h"
+#include "../support/CrashingOnPurpose.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@
 
 //==============================================================================
 // The host's allocator, with a lock that its crash can leave held: the module's
-// allocations (its report's) then wait for ever. The address sanitizer brings
-// an allocator of its own, which cannot be wrapped like this.
-#if ! defined (__SANITIZE_ADDRESS__)
+// allocations (its report's) then wait for ever. The address and the thread
+// sanitizer bring allocators of their own, which cannot be wrapped like this.
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
  #define QUORVANE_HOST_HEAP_LOCK 1
 
 extern "C" void* __libc_malloc (size_t);

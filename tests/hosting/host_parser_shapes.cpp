@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace quorvane_host;
 
@@ -70,6 +71,26 @@ juce::MemoryBlock bytes_of (const std::string& text)
     return juce::MemoryBlock (text.data(), text.size());
 }
 
+/** How long refusing a document of this length may take: a second, or
+    where a well-formed project state of the same length takes longer than a
+    quarter of that to load (a sanitizer's build runs the module's code many
+    times slower, and more so on a full machine), four times as long as that
+    state. A parser that hangs or recurses without end still fails. Leaves the
+    instance in the state given. */
+Clock::duration time_allowed (juce::AudioPluginInstance& plugin, std::size_t length, const juce::MemoryBlock& state)
+{
+    const std::string head = "<QuorvaneState><!--", tail = "--></QuorvaneState>";
+    const auto padding = length > head.size() + tail.size() ? length - head.size() - tail.size() : 0;
+    const auto well_formed = state_with_processor_data (plugin, bytes_of (head + std::string (padding, 'x') + tail));
+
+    const auto start = Clock::now();
+    plugin.setStateInformation (well_formed.getData(), (int) well_formed.getSize());
+    const auto reference = Clock::now() - start;
+
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    return std::max<Clock::duration> (a_second, 4 * reference);
+}
+
 
 //==============================================================================
 TEST (HostingParserShapes, AProjectStateOfEachShapeIsRefusedAtOnceAndChangesNothing)
@@ -94,10 +115,11 @@ TEST (HostingParserShapes, AProjectStateOfEachShapeIsRefusedAtOnceAndChangesNoth
     {
         const auto state = state_with_processor_data (*p, bytes_of (shape.document));
         ASSERT_GT (state.getSize(), 0u) << shape.what;
+        const auto allowed = time_allowed (*p, shape.document.size(), valid);
 
         const auto start = Clock::now();
         p->setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_LT (Clock::now() - start, a_second) << shape.what;
+        EXPECT_LT (Clock::now() - start, allowed) << shape.what;
 
         // Told once: a box, or its text where the same box is open already.
         ++reports;
@@ -199,13 +221,21 @@ TEST (HostingParserShapes, PresetFilesOfEachShapeAreListedLoadEndAndTheOthersSti
     choose (0);
     pump_blocks();
     ASSERT_EQ (max_db->getCurrentValueAsText(), "-30.00 dB");
+
+    // Saving the state writes the slot into its parameter: the time each
+    // damaged preset may take is measured before the values are taken.
+    juce::MemoryBlock chosen;
+    p->getStateInformation (chosen);
+    std::vector<Clock::duration> allowed;
+    for (const auto& shape : shapes)
+        allowed.push_back (time_allowed (*p, shape.document.size(), chosen));
     const auto before = values_of (*p);
 
     ErrorOutputCapture err;
 
     for (int program = 1; program < programs - 1; ++program)
     {
-        EXPECT_LT (choose (program), a_second) << p->getProgramName (program);
+        EXPECT_LT (choose (program), allowed[(size_t) program - 1]) << p->getProgramName (program);
         EXPECT_TRUE (wait_for_reports (err, program)) << p->getProgramName (program);
         pump_blocks();
         EXPECT_EQ (failed_to_load_reports (err), program) << p->getProgramName (program);

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -70,14 +72,23 @@ void pump_messages (int milliseconds)
 
 void keep_modules_loaded()
 {
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+    // The names are gathered first and the modules opened after the walk:
+    // dlopen inside the walk's callback, which holds the loader's lock, waits
+    // for whatever lock a dlopen on another thread (a render thread's driver)
+    // holds while that one waits for the loader's lock, as under
+    // ThreadSanitizer's dlopen.
+    std::vector<std::string> names;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found)
     {
         if (info->dlpi_name != nullptr
             && (std::strstr (info->dlpi_name, "/dri/") != nullptr || std::strstr (info->dlpi_name, "Quorvane.vst3") != nullptr))
-            dlopen (info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            static_cast<std::vector<std::string>*> (found)->emplace_back (info->dlpi_name);
 
         return 0;
-    }, nullptr);
+    }, &names);
+
+    for (const auto& name : names)
+        dlopen (name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool on_private_display()
