@@ -19,13 +19,7 @@ using namespace quorvane_host;
 namespace
 {
 using Clock = std::chrono::steady_clock;
-// The product's bound; the sanitizer builds run the same code several times
-// slower (and the parser's module is instrumented there), so they get three.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-constexpr auto a_second = std::chrono::seconds (3);
-#else
 constexpr auto a_second = std::chrono::seconds (1);
-#endif
 
 bool has_display()
 {
