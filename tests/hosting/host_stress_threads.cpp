@@ -34,9 +34,13 @@ namespace
 
     // An editor takes a while to open on a busy machine (or under a
     // sanitizer): the second phase goes on until this many have opened, but
-    // never beyond its own bound.
+    // never beyond its own bound. Under the thread sanitizer on a full machine
+    // one round of the phase (an editor opened through the module's message
+    // thread, which the program changes of the helpers keep busy) has taken
+    // twenty seconds; the bound leaves the run well inside the time of the
+    // private display's run.
     constexpr int editor_openings = 4;
-    constexpr int longest_editor_phase_milliseconds = 60000;
+    constexpr int longest_editor_phase_milliseconds = 300000;
 
     constexpr int longest_block = 8192;
 
