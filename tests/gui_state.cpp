@@ -136,6 +136,14 @@ TEST (State, DataThatIsNotXmlChangesNothingAndWarns)
         std::string(),
         std::string ("\x01\x02\xff\xfe garbage \x00\x7f", 16),
         std::string ("<?xml version=\"1.0\"?><QuorvaneState><PARAM id=\"maxDb\" val"),
+        // Documents that end inside a tag: each of them once loaded as a state
+        // of fewer parameters than it held.
+        std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QuorvaneS"),
+        std::string ("<QuorvaneState><PARAM id=\"maxDb\" value=\"-3.0\"/><PARAM id=\"c1\" value=\"1"),
+        std::string ("<QuorvaneState><PARAM id=\"maxDb\" value=\"-3.0\"/></QuorvaneSta"),
+        std::string ("<QuorvaneState><PARAM id=\"maxDb\" value=\"-3.0\"/><PARAM id=\"c1\""),
+        std::string ("<QuorvaneState><PARAM id=\"maxDb\" value=-3.0/></QuorvaneState>"),
+        std::string ("<QuorvaneState><PARAM id=\"maxDb\" value=\"&#x3"),
     };
 
     for (const auto& data : bad)

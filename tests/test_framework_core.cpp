@@ -223,7 +223,9 @@ std::vector<Shape> looping_shapes()
           "<!ENTITY a9 \"&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;\">]><a>&a9;</a>", nullptr },
         { "elements nested past any real document", repeated ("<a>", 100000) + repeated ("</a>", 100000), nullptr },
         { "elements nested past any real document, never closed", repeated ("<a>", 100000), nullptr },
-        { "attribute of stray ampersands", "<a b=\"" + repeated ("&", 200000) + "\"/>", "" },
+        // An ampersand that no semicolon follows ends what the parser reads:
+        // in a value as in text, the document is refused.
+        { "attribute of stray ampersands", "<a b=\"" + repeated ("&", 200000) + "\"/>", nullptr },
         { "text of stray ampersands", "<a>" + repeated ("x&", 200000) + "</a>", nullptr },
         { "attribute of many entities", "<a b=\"" + repeated ("&amp;", 200000) + "\">x</a>", "x" },
     };
@@ -331,6 +333,68 @@ TEST (FrameworkXml, ARepeatedAttributeCountsOnceTheFirst)
     EXPECT_EQ (tree.getNumProperties(), 2);
     EXPECT_EQ (tree["b"].toString(), "1");
     EXPECT_EQ (juce::ValueTree::fromXml (tree.toXmlString())["b"].toString(), "1");
+}
+
+// A document that its text ends inside a tag is refused like one that ends
+// anywhere else: the packaged parser took the element read so far as the
+// whole document, which made a cut-off state load as one without the
+// parameters that followed.
+TEST (FrameworkXml, ADocumentCutOffInsideATagIsRefused)
+{
+    struct Case { const char* what; const char* document; const char* root_text; };
+    const Case cases[] = {
+        { "inside the root's name", "<?xml version=\"1.0\"?>\r\n<Quorvane", nullptr },
+        { "after the root's name", "<a ", nullptr },
+        { "inside a value", "<a b=\"1", nullptr },
+        { "after a value", "<a b=\"1\"", nullptr },
+        { "after an attribute's name", "<a b", nullptr },
+        { "after the equals sign", "<a b=", nullptr },
+        { "inside a child's start tag", "<a><b c=\"1\"/><b", nullptr },
+        { "inside the close tag", "<a>x</a", nullptr },
+        { "after the close tag's slash", "<a>x</", nullptr },
+        { "inside a child's close tag", "<a><b>x</b", nullptr },
+        { "value without quotes", "<a b=1>x</a>", nullptr },
+        { "value without quotes before a child", "<a b=1><c/></a>", nullptr },
+        { "stray ampersand at the end of a value", "<a b=\"x&\"/>", nullptr },
+        { "hexadecimal reference at the end of the text", "<a b=\"&#x1", nullptr },
+        { "hexadecimal reference at the end of the text in text", "<a>&#x1", nullptr },
+        { "decimal reference at the end of the text", "<a b=\"&#1", nullptr },
+        // Whole documents that come near these shapes still read as before.
+        { "whole document", "<a b=\"1\"><c/>x</a>", "x" },
+        { "close tag of another name", "<a>x</b>", "x" },
+        { "empty element", "<a/>", "" },
+        { "spaces before the end of a start tag", "<a b=\"1\" >x</a >", "x" },
+        { "character references", "<a>&#x41;&#66;</a>", "AB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = parse (juce::String (juce::CharPointer_UTF8 (c.document)));
+        if (c.root_text == nullptr)
+            EXPECT_EQ (root, nullptr) << c.what;
+        else if (root == nullptr)
+            ADD_FAILURE() << c.what << " was refused";
+        else
+            EXPECT_EQ (root->getAllSubText(), juce::String (c.root_text)) << c.what;
+    }
+}
+
+// The last character of a text that ends in a character reference is the
+// last one read: the reference at the end of a string whose buffer ends right
+// after it once made the parser read past that buffer.
+TEST (FrameworkXml, AReferenceAtTheEndOfTheTextIsNotReadPast)
+{
+    for (int digits = 1; digits <= 9; ++digits)
+    {
+        for (const char* start : { "<a b=\"&#x", "<a>&#x", "<a b=\"&#", "<a>x&#" })
+        {
+            // A string's buffer is rounded up to four bytes: the lengths put
+            // its terminator at each place in the last four, the last among
+            // them, which only the sanitizer's guard follows.
+            const std::string text = start + std::string ((size_t) digits, '1');
+            EXPECT_EQ (parse (juce::String (text)), nullptr) << text;
+        }
+    }
 }
 
 //==============================================================================

@@ -206,6 +206,13 @@ const std::vector<ParserShape>& refused_parser_shapes()
             { "entities that double nine times over", doubling },
             { "elements nested past any real document", repeated ("<QuorvaneState>", 50000) },
             { "text of stray ampersands", "<QuorvaneState>" + repeated ("x&", 100000) + "</QuorvaneState>" },
+            { "state cut off inside the root's start tag", declaration + "\r\n<QuorvaneS" },
+            { "state cut off inside a parameter's value",
+              declaration + "\r\n<QuorvaneState>\r\n  <PARAM id=\"maxDb\" value=\"3.0\"/>\r\n  <PARAM id=\"c1\" value=\"1" },
+            { "state cut off inside its close tag",
+              declaration + "\r\n<QuorvaneState>\r\n  <PARAM id=\"maxDb\" value=\"3.0\"/>\r\n</QuorvaneSt" },
+            { "value without quotes", declaration + "<QuorvaneState><PARAM id=\"maxDb\" value=3.0/></QuorvaneState>" },
+            { "character reference at the end of the data", "<QuorvaneState><PARAM id=\"maxDb\" value=\"&#x3" },
         };
     }();
 

@@ -51,8 +51,10 @@ int windows_titled (const juce::String& title);
 
 /** Documents that sent the packaged XML parser round for ever (processing
     instructions inside text), ran the host's stack out (deep nesting) or into
-    time growing as the square of their length (stray ampersands), and the
-    entity shapes that a parser expanding entities as written must refuse. */
+    time growing as the square of their length (stray ampersands), the
+    entity shapes that a parser expanding entities as written must refuse, and
+    states cut off inside a tag, which it took for whole ones with fewer
+    parameters (or, ending in a character reference, read past). */
 struct ParserShape
 {
     const char* what;
