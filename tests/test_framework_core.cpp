@@ -427,6 +427,38 @@ TEST (FrameworkFiles, FoldersNamedOnlyWithDotsAreSearchedLikeAnyOther)
     root.deleteRecursively();
 }
 
+// A path without a separator is its own parent: the packaged search for a
+// parent folder climbed it by recursion until the stack ran out whenever the
+// path was longer than the folder's (a preset name "~~~...", which a folder
+// of no user leaves relative).
+TEST (FrameworkFiles, AChildIsFoundOrRefusedOnEveryPath)
+{
+    const juce::File folder ("/a/b");
+    const auto long_relative = juce::File (juce::String::repeatedString ("~", 300));
+    ASSERT_FALSE (long_relative.getFullPathName().startsWithChar ('/'));
+
+    juce::String deep ("/a/b");
+    for (int i = 0; i < 2000; ++i)
+        deep << "/c";
+
+    const struct { const char* what; juce::File file; bool child; } cases[] = {
+        { "file in the folder", juce::File ("/a/b/c"), true },
+        { "file below the folder", juce::File ("/a/b/c/d/e"), true },
+        { "the folder itself", folder, false },
+        { "file beside the folder", juce::File ("/a/bc/d"), false },
+        { "file above the folder", juce::File ("/a"), false },
+        { "the root", juce::File ("/"), false },
+        { "relative path longer than the folder's", long_relative, false },
+        { "two thousand levels below the folder", juce::File (deep), true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.isAChildOf (folder), c.child) << c.what;
+
+    EXPECT_TRUE (juce::File ("/a").isAChildOf (juce::File ("/")));
+    EXPECT_FALSE (long_relative.isAChildOf (juce::File ("/")));
+}
+
 //==============================================================================
 // Binary trees and values as the VST3 wrapper reads the private section at the
 // end of a host's state. The packaged readers went round as often as a damaged

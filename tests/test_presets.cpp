@@ -359,6 +359,10 @@ TEST_F (PresetStore, NamesThatClimbOutAreRefusedAndNothingIsWritten)
         "~/x",
         "..",
         "",
+        // Home folders of no user, longer than the presets folder's path:
+        // the framework once climbed such a path for ever.
+        "~" + juce::String::repeatedString ("x", 400),
+        juce::String::repeatedString ("~", 400),
     };
 
     for (const auto& name : names)
