@@ -4,7 +4,9 @@
 #include "vq_debugging/Logger.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,38 @@ namespace
             if (with_slot || ! is_slot (param))
                 result.push_back (param->getValue());
         return result;
+    }
+
+    // The values in the parameters' own units, the units a state holds them
+    // in.
+    std::vector<float> values_in_units_of (const QuorvaneAudioProcessor& processor)
+    {
+        std::vector<float> result;
+        for (auto* param : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (param);
+            result.push_back (ranged != nullptr ? ranged->convertFrom0to1 (param->getValue()) : param->getValue());
+        }
+        return result;
+    }
+
+    // A state holds each value in the parameter's own units, and through a
+    // skewed range (the decibel ones) a value and the normalised value it
+    // maps to may come back a few float steps from where they were; any real
+    // difference is far larger.
+    bool same_values (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            const auto scale = std::max ({ std::abs (a[i]), std::abs (b[i]), 1.0f });
+            if (! (std::abs (a[i] - b[i]) <= 4.0f * scale * std::numeric_limits<float>::epsilon()))
+                return false;
+        }
+
+        return true;
     }
 
     struct Subject
@@ -88,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     processor.getStateInformation (saved);
     QuorvaneAudioProcessor fresh;
     fresh.setStateInformation (saved.getData(), (int) saved.getSize());
-    if (values_of (fresh, true) != values_of (processor, true))
+    if (! same_values (values_in_units_of (fresh), values_in_units_of (processor)))
         quorvane_fuzz::fail ("a state saved after a load did not restore the same values");
 
     return 0;
