@@ -3,7 +3,9 @@
 // then restored). Beside them, the framework's part of that work (the bytes
 // read as text and parsed as a document) through the parser as packaged and
 // as we patch it, timed in turns within one run, so that the patch's cost
-// reads as a ratio: mended_over_packaged (the goal: at most 1.1).
+// reads as a ratio: mended_over_packaged (the goal: at most 1.1). Last, the
+// mended parser on damaged documents of growing size: its time grows with
+// their length.
 
 #include "PluginProcessor.h"
 #include "presets/PresetManager.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 extern "C" int quorvane_probe_parse_packaged (const void* data, size_t size);
 extern "C" int quorvane_probe_parse_mended (const void* data, size_t size);
@@ -107,11 +110,62 @@ void ParserPackagedAgainstMended (benchmark::State& st)
     st.counters["mended_us"] = mended / n * 1e6;
     st.counters["mended_over_packaged"] = mended / packaged;
 }
+
+// Documents a damaged or hostile project may hold: many entities whose names
+// share one string hash (each name is sixteen blocks, "A\u00c8" or "Bc", of
+// equal hash), and many different attribute names, each sorting before the
+// last. The mended parser's time grows with their number (the fit reads
+// O(N)); the packaged one's grew as its square (16384 of the first took it
+// 10 s).
+std::string colliding_entities (int n)
+{
+    const auto name = [] (int i)
+    {
+        std::string result;
+        for (int bit = 0; bit < 16; ++bit)
+            result += ((i >> bit) & 1) != 0 ? "A\xc3\x88" : "Bc";
+        return result;
+    };
+
+    std::string document = "<!DOCTYPE a [";
+    for (int i = 0; i < n; ++i)
+        document += "<!ENTITY " + name (i) + " \"\"> ";
+    return document + "]><a>&" + name (0) + ";</a>";
+}
+
+std::string distinct_names (int n)
+{
+    std::string document = "<a";
+    for (int i = n; --i >= 0;)
+        document += " q" + std::to_string (1000000 + i) + "=\"\"";
+    return document + "/>";
+}
+
+template <std::string (*make) (int)>
+void DamagedDocumentParse (benchmark::State& st)
+{
+    const auto n = (int) st.range (0);
+    const auto document = make (n);
+
+    if (quorvane_probe_parse_mended (document.data(), document.size()) < 0)
+    {
+        st.SkipWithError ("the document does not parse");
+        return;
+    }
+
+    for (auto _ : st)
+        benchmark::DoNotOptimize (quorvane_probe_parse_mended (document.data(), document.size()));
+
+    st.SetComplexityN (n);
+    st.counters["bytes"] = (double) document.size();
+}
 } // namespace
 
 BENCHMARK (SetStateInformation)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PresetLoad)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ParserPackagedAgainstMended)->ArgName ("preset")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (DamagedDocumentParse<colliding_entities>)->RangeMultiplier (4)->Range (1 << 10, 1 << 14)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
+BENCHMARK (DamagedDocumentParse<distinct_names>)->RangeMultiplier (4)->Range (1 << 12, 1 << 16)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -38,6 +38,9 @@ const std::vector<BadText> bad_texts = {
     { "five-byte form", "x\xf8\x88\x80\x80\x80y" },
     { "continuation bytes before a break", "\x80\x80/\x80\x80" },
     { "lead bytes only", "\xe1\xe1\xe1/\xf0\xf0" },
+    // Each pair reads as one replacement character, three bytes re-encoded:
+    // a dozen of them come to twelve bytes more than the text holds.
+    { "overlong nulls", "x\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80y" },
 };
 
 // As the file system's names reach the framework (its own assertion on
@@ -91,6 +94,36 @@ TEST (FrameworkText, BytesThatAreNotUtf8AreKeptAsTheyAre)
         EXPECT_EQ (bytes_of (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())), bytes) << what;
         // Copies and concatenations too.
         EXPECT_EQ (bytes_of (juce::String ("<") + from_bytes (bytes) + ">"), "<" + bytes + ">") << what;
+    }
+}
+
+// A text is counted and written as the bytes it holds: counted as its
+// characters re-encoded, the replacement characters of bytes that are not
+// valid UTF-8 came to more bytes than there are, and writing that many read
+// past the text.
+TEST (FrameworkText, ATextIsCountedAndWrittenAsTheBytesItHolds)
+{
+    auto texts = bad_texts;
+    texts.push_back ({ "valid text", "plain \xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5" });
+
+    for (const auto& [what, bytes] : texts)
+    {
+        const auto text = from_bytes (bytes);
+        EXPECT_EQ (text.getNumBytesAsUTF8(), bytes.size()) << what;
+
+        juce::MemoryOutputStream streamed;
+        streamed << text;
+        EXPECT_EQ (std::string (static_cast<const char*> (streamed.getData()), streamed.getDataSize()), bytes) << what;
+
+        juce::MemoryOutputStream with_terminator;
+        with_terminator.writeString (text);
+        EXPECT_EQ (with_terminator.getDataSize(), bytes.size() + 1) << what;
+
+        // A value written to a stream reads back as the same bytes.
+        juce::MemoryOutputStream value;
+        juce::var (text).writeToStream (value);
+        juce::MemoryInputStream in (value.getData(), value.getDataSize(), false);
+        EXPECT_EQ (bytes_of (juce::var::readFromStream (in).toString()), bytes) << what;
     }
 }
 
@@ -355,6 +388,10 @@ TEST (FrameworkXml, ADocumentCutOffInsideATagIsRefused)
         { "inside a child's close tag", "<a><b>x</b", nullptr },
         { "value without quotes", "<a b=1>x</a>", nullptr },
         { "value without quotes before a child", "<a b=1><c/></a>", nullptr },
+        { "comment inside a start tag, never closed", "<a <!--/>", nullptr },
+        { "processing instruction inside a start tag, never closed", "<a <?/>", nullptr },
+        { "comment between a name and its value, never closed", "<a b<!--=\"/>", nullptr },
+        { "stray ampersand inside a value before the tag's end", "<a b=\"&/>", nullptr },
         { "stray ampersand at the end of a value", "<a b=\"x&\"/>", nullptr },
         { "hexadecimal reference at the end of the text", "<a b=\"&#x1", nullptr },
         { "hexadecimal reference at the end of the text in text", "<a>&#x1", nullptr },
@@ -379,6 +416,41 @@ TEST (FrameworkXml, ADocumentCutOffInsideATagIsRefused)
     }
 }
 
+// An error that ends the parse is not undone by a warning after it (an
+// unknown entity): the document would pass cut short at the error.
+TEST (FrameworkXml, AnErrorStaysWhenAWarningFollows)
+{
+    const char* documents[] = {
+        "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a b=\"&e;&x;\"/>",
+        "<!DOCTYPE a [<!ENTITY e \"<b>\">]><a>&e;&x;</a>",
+        "<!DOCTYPE a [<!ENTITY e \"<b c=1/>\">]><a>&e;t&x;</a>",
+    };
+
+    for (const auto* document : documents)
+        EXPECT_EQ (parse (document), nullptr) << document;
+
+    // A warning alone still lets the document through, as it always did.
+    const auto root = parse ("<a b=\"&x;\">&y;</a>");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("b"), "x");
+}
+
+// A value of bytes that are not valid UTF-8 is gathered whole: the entity
+// after them once went missing with the bytes counted wrongly.
+TEST (FrameworkXml, AValueOfInvalidBytesKeepsWhatFollowsThem)
+{
+    const std::string nulls = "\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80";
+    const auto root = parse (from_bytes ("<a b=\"" + nulls + "&amp;\">" + nulls + "&lt;</a>"));
+    ASSERT_NE (root, nullptr);
+    // Eleven characters (replacement characters, as the parser reads them)
+    // and the entity's.
+    const auto value = root->getStringAttribute ("b"), text = root->getAllSubText();
+    EXPECT_EQ (value.length(), 12);
+    EXPECT_TRUE (value.endsWithChar ('&')) << value;
+    EXPECT_EQ (text.length(), 12);
+    EXPECT_TRUE (text.endsWithChar ('<')) << text;
+}
+
 // The last character of a text that ends in a character reference is the
 // last one read: the reference at the end of a string whose buffer ends right
 // after it once made the parser read past that buffer.
@@ -395,6 +467,44 @@ TEST (FrameworkXml, AReferenceAtTheEndOfTheTextIsNotReadPast)
             EXPECT_EQ (parse (juce::String (text)), nullptr) << text;
         }
     }
+}
+
+//==============================================================================
+// The pool of names that elements, attributes and identifiers share gives one
+// string for one text, whichever form the text comes in, however many names
+// it holds and in whatever order they arrive.
+TEST (FrameworkStrings, ThePoolGivesOneStringForEachText)
+{
+    juce::StringPool pool;
+    const auto address = [] (const juce::String& s) { return (const void*) s.toRawUTF8(); };
+
+    const auto first = pool.getPooledString ("volume");
+    const juce::String framed ("[volume]");
+    const auto* inside = framed.getCharPointer().getAddress() + 1;
+
+    EXPECT_EQ (first, "volume");
+    EXPECT_EQ (address (pool.getPooledString (juce::String ("volume"))), address (first));
+    EXPECT_EQ (address (pool.getPooledString (juce::StringRef ("volume"))), address (first));
+    EXPECT_EQ (address (pool.getPooledString (juce::CharPointer_UTF8 (inside), juce::CharPointer_UTF8 (inside + 6))), address (first));
+
+    for (const char* other : { "volum", "volumes", "volumf", "Volume" })
+    {
+        const auto pooled = pool.getPooledString (other);
+        EXPECT_EQ (pooled, other);
+        EXPECT_NE (address (pooled), address (first)) << other;
+    }
+
+    // Many names, each sorting before the one before it.
+    std::vector<juce::String> names;
+    for (int i = 20000; --i >= 0;)
+        names.push_back (pool.getPooledString ("n" + juce::String (i)));
+    for (int i = 0; i < 20000; ++i)
+        EXPECT_EQ (address (pool.getPooledString ("n" + juce::String (i))), address (names[(size_t) (19999 - i)]));
+
+    // Collecting drops what nothing holds, never what something does.
+    pool.garbageCollect();
+    EXPECT_EQ (address (pool.getPooledString ("volume")), address (first));
+    EXPECT_EQ (address (pool.getPooledString ("n123")), address (names[19999 - 123]));
 }
 
 //==============================================================================
