@@ -141,6 +141,18 @@ std::string distinct_names (int n)
     return document + "/>";
 }
 
+// A root of a very long name before many children: every name the children
+// look up in the string pool may be compared with the long one, which costs
+// its length only when the pool counts it at every comparison.
+std::string long_first_name (int n)
+{
+    const std::string root ((size_t) n, 'r');
+    std::string document = "<" + root + ">";
+    for (int i = 0; i < n / 8; ++i)
+        document += "<b/>";
+    return document + "</" + root + ">";
+}
+
 template <std::string (*make) (int)>
 void DamagedDocumentParse (benchmark::State& st)
 {
@@ -166,6 +178,7 @@ BENCHMARK (PresetLoad)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ParserPackagedAgainstMended)->ArgName ("preset")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (DamagedDocumentParse<colliding_entities>)->RangeMultiplier (4)->Range (1 << 10, 1 << 14)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 BENCHMARK (DamagedDocumentParse<distinct_names>)->RangeMultiplier (4)->Range (1 << 12, 1 << 16)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
+BENCHMARK (DamagedDocumentParse<long_first_name>)->RangeMultiplier (4)->Range (1 << 14, 1 << 20)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -469,6 +469,106 @@ TEST (FrameworkXml, AReferenceAtTheEndOfTheTextIsNotReadPast)
     }
 }
 
+// A text with no element in it is refused with a reason, as any other text
+// that is no document.
+TEST (FrameworkXml, ATextOfNoElementIsRefusedWithAReason)
+{
+    for (const char* text : { "   ", "hello", "<?xml version=\"1.0\"", "<!-- x", "<?pi x",
+                              "<!DOCTYPE a [ <!ENTITY x \"y\"> ]>", "<?xml version=\"1.0\"?>\r\n" })
+    {
+        juce::XmlDocument document { juce::String (text) };
+        EXPECT_EQ (document.getDocumentElement(), nullptr) << text;
+        EXPECT_TRUE (document.getLastParseError().isNotEmpty()) << text;
+    }
+}
+
+// A character reference that holds no number, or one cut short by the next
+// element, ends where its digits end: the '<' after it still starts that
+// element.
+TEST (FrameworkXml, AReferenceThatIsNoNumberLeavesTheMarkupAfterIt)
+{
+    struct Case { const char* document; const char* text; };
+    const Case cases[] = {
+        { "<a>&#x<b/></a>", "" },
+        { "<a>&#x4<b/></a>", "\x04" },
+        { "<a>&#1<b/></a>", "\x01" },
+        { "<a>&#123456789012<b/></a>", nullptr },
+        { "<a>&#1234567890123<b/></a>", nullptr },
+        { "<a>&#x41 <b/></a>", "A " },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = parse (c.document);
+        ASSERT_NE (root, nullptr) << c.document;
+        EXPECT_NE (root->getChildByName ("b"), nullptr) << c.document;
+        if (c.text != nullptr)
+            EXPECT_EQ (root->getAllSubText(), juce::String (c.text)) << c.document;
+    }
+}
+
+// A file is first read only as far as its outer element's name to check it
+// (settings files are): a start tag longer than that read, a read ending
+// inside a value, and a file of UTF-16 text all still load whole afterwards.
+TEST (FrameworkXml, AFileCheckedForItsTagLoadsWholeWhateverItsStartHolds)
+{
+    const juce::TemporaryFile temporary;
+    const auto& file = temporary.getFile();
+
+    juce::String many_values = "<r";
+    for (int i = 0; i < 1000; ++i)
+        many_values << " a" << i << "=\"" << i << "\"";
+    many_values << "><c/></r>";
+
+    const auto long_value = "<r v=\"" + juce::String::repeatedString ("x", 9000) + "\" w=\"2\"><c/></r>";
+
+    for (const auto& text : { many_values, long_value })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        const auto root = juce::parseXMLIfTagMatches (file, "r");
+        ASSERT_NE (root, nullptr) << text.substring (0, 40);
+        EXPECT_NE (root->getChildByName ("c"), nullptr);
+        EXPECT_EQ (root->getNumAttributes(), text == many_values ? 1000 : 2);
+        EXPECT_EQ (juce::parseXMLIfTagMatches (file, "s"), nullptr);
+    }
+
+    ASSERT_TRUE (file.replaceWithText ("<r>" + juce::String::repeatedString ("<c v=\"\u00e9\"/>", 3000) + "</r>", true, true));
+    ASSERT_GT (file.getSize(), 16384);
+    const auto root = juce::parseXMLIfTagMatches (file, "r");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getNumChildElements(), 3000);
+    EXPECT_EQ (root->getChildElement (2999)->getStringAttribute ("v"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));
+}
+
+// A document type read from a file may name another file for its entities.
+// That one is read only as far as the entities of the document may grow: a
+// device that reads zeros for ever ends the parse with an error instead of
+// filling the memory.
+TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlyAsFarAsItsEntitiesMayGrow)
+{
+    const juce::TemporaryFile temporary_folder;
+    const auto folder = temporary_folder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto document = folder.getChildFile ("document.xml");
+
+    ASSERT_TRUE (folder.getChildFile ("entities.dtd").replaceWithText ("<!ENTITY x \"from the file\">"));
+    ASSERT_TRUE (document.replaceWithText ("<!DOCTYPE r SYSTEM \"entities.dtd\"><r>&x;</r>"));
+    const auto root = juce::parseXML (document);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getAllSubText(), "from the file");
+
+    for (const char* text : { "<!DOCTYPE r SYSTEM \"/dev/zero\"><r>&x;</r>",
+                              "<!DOCTYPE r [ <!ENTITY % p SYSTEM \"/dev/zero\"> %p; ]><r>&x;</r>" })
+    {
+        ASSERT_TRUE (document.replaceWithText (text));
+        juce::XmlDocument parser (document);
+        EXPECT_EQ (parser.getDocumentElement(), nullptr) << text;
+        EXPECT_EQ (parser.getLastParseError(), "entities expand too far") << text;
+    }
+
+    folder.deleteRecursively();
+}
+
 //==============================================================================
 // The pool of names that elements, attributes and identifiers share gives one
 // string for one text, whichever form the text comes in, however many names

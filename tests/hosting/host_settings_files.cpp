@@ -48,7 +48,17 @@ std::string as_settings (std::string document)
     return document;
 }
 
-class HostingSettingsFiles : public ::testing::TestWithParam<size_t>
+/** Settings files are read from a file, so a document type there may name
+    another file for its entities: one that never ends (a device of zeros)
+    is read only as far as the entities may grow. */
+const std::vector<ParserShape> document_types_naming_endless_files = {
+    { "document type read from a device of zeros",
+      "<!DOCTYPE QuorvaneState SYSTEM \"/dev/zero\"><QuorvaneState>&x;</QuorvaneState>" },
+    { "parameter entity read from a device of zeros",
+      "<!DOCTYPE QuorvaneState [ <!ENTITY % p SYSTEM \"/dev/zero\"> %p; ]><QuorvaneState>&x;</QuorvaneState>" },
+};
+
+class HostingSettingsFiles : public ::testing::TestWithParam<ParserShape>
 {
 protected:
     void SetUp() override
@@ -57,7 +67,7 @@ protected:
         ASSERT_FALSE (juce::File ("/opt/Quorvane").exists()) << "run with run_isolated.sh --private-opt";
     }
 
-    static const ParserShape& shape() { return refused_parser_shapes()[GetParam()]; }
+    static const ParserShape& shape() { return GetParam(); }
 
     static void write_damaged (const juce::File& file)
     {
@@ -122,5 +132,6 @@ TEST_P (HostingSettingsFiles, ADamagedAllUsersFileFallsBackToTheDefaults)
     expect_logged_as_unreadable (all_users_settings_file());
 }
 
-INSTANTIATE_TEST_SUITE_P (Shapes, HostingSettingsFiles, ::testing::Range ((size_t) 0, refused_parser_shapes().size()));
+INSTANTIATE_TEST_SUITE_P (Shapes, HostingSettingsFiles, ::testing::ValuesIn (refused_parser_shapes()));
+INSTANTIATE_TEST_SUITE_P (EndlessFiles, HostingSettingsFiles, ::testing::ValuesIn (document_types_naming_endless_files));
 } // namespace

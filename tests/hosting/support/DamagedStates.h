@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct ParserShape
     const char* what;
     std::string document;
 };
+
+inline void PrintTo (const ParserShape& shape, std::ostream* out) { *out << shape.what; }
 
 /** Shapes that are no document of any kind: a host or a preset handing one
     over is told "Failed to load state". */
