@@ -173,13 +173,22 @@ namespace
 
     // Each left-out file is named in the log once per process, not at every
     // scan. Called with the cache lock held.
-    void log_left_out (const juce::File& file)
+    void log_left_out (const juce::File& file, const char* reason)
     {
         static std::set<juce::String> logged;
 
         if (logged.insert (file.getFullPathName()).second)
-            juce::Logger::writeToLog ("Preset left out, its file name is not valid UTF-8: "
+            juce::Logger::writeToLog (juce::String ("Preset left out, ") + reason + ": "
                                       + escaped_bytes (file.getFullPathName()));
+    }
+
+    // A preset is a regular file, or a link to one. Anything else that bears
+    // the name (a pipe, a device) may never end or never answer: reading it
+    // would hold the host's thread for good.
+    bool is_regular_file (const juce::File& file)
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
     }
 
     void collect_names (const juce::File& folder, juce::StringArray& names)
@@ -194,7 +203,13 @@ namespace
 
             if (! is_valid_utf8 (relative))
             {
-                log_left_out (file);
+                log_left_out (file, "its file name is not valid UTF-8");
+                continue;
+            }
+
+            if (! is_regular_file (file))
+            {
+                log_left_out (file, "it is not a regular file");
                 continue;
             }
 
@@ -385,7 +400,7 @@ juce::MemoryBlock PresetManager::load_preset (const juce::String& name)
 
     juce::MemoryBlock data;
 
-    if (file.existsAsFile() && ! file.loadFileAsData (data))
+    if (file != juce::File() && is_regular_file (file) && ! file.loadFileAsData (data))
         data.reset();
 
     return data;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -664,6 +667,30 @@ std::vector<std::pair<int, juce::String>> menu_items (const juce::PopupMenu& men
     return items;
 }
 } // namespace
+
+// A pipe or a device under a preset's name would hold the reading thread for
+// good (a pipe until someone writes to it, a device of zeros until memory runs
+// out): only regular files, or links to them, are presets.
+TEST_F (PresetStore, FilesThatAreNotRegularAreLeftOutAndNeverRead)
+{
+    put (user(), "Good.preset", "good");
+    const auto path = [] (const char* name) { return std::string (user().getChildFile (name).getFullPathName().toRawUTF8()); };
+    ASSERT_EQ (::mkfifo (path ("Pipe.preset").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("Zeros.preset").c_str()), 0);
+    ASSERT_EQ (::symlink (path ("Good.preset").c_str(), path ("Link.preset").c_str()), 0);
+
+    CapturedLog log;
+    const auto names = rescan();
+    EXPECT_EQ (names, strings ({ "Good", "Link" }));
+    EXPECT_EQ (text_of (presets().load_preset ("Link")), "good");
+
+    for (const char* name : { "Pipe", "Zeros" })
+    {
+        EXPECT_TRUE (presets().load_preset (name).isEmpty()) << name;
+        const auto expected = "Preset left out, it is not a regular file: " + user().getFullPathName() + "/" + name + ".preset";
+        EXPECT_TRUE (log.get().contains (expected)) << expected << "\nin:\n" << log.get().joinIntoString ("\n");
+    }
+}
 
 TEST_F (PresetStore, NamesThatAreNotUtf8AreLeftOutOnceLoggedAndTheRestLoad)
 {
