@@ -395,12 +395,12 @@ juce::MemoryBlock PresetManager::load_preset (const juce::String& name)
 
     for (const auto& folder : { get_presets_folder (false), get_presets_folder (true) })
         for (const auto& candidate : { listed_preset_file_in (folder, name), saved_preset_file_in (folder, name) })
-            if (file == juce::File() && candidate.existsAsFile())
+            if (file == juce::File() && is_regular_file (candidate))
                 file = candidate;
 
     juce::MemoryBlock data;
 
-    if (file != juce::File() && is_regular_file (file) && ! file.loadFileAsData (data))
+    if (file != juce::File() && ! file.loadFileAsData (data))
         data.reset();
 
     return data;

@@ -509,7 +509,8 @@ TEST (FrameworkXml, AReferenceThatIsNoNumberLeavesTheMarkupAfterIt)
 
 // A file is first read only as far as its outer element's name to check it
 // (settings files are): a start tag longer than that read, a read ending
-// inside a value, and a file of UTF-16 text all still load whole afterwards.
+// inside a value or before the element (a long comment), and a file of
+// UTF-16 text all still load whole afterwards.
 TEST (FrameworkXml, AFileCheckedForItsTagLoadsWholeWhateverItsStartHolds)
 {
     const juce::TemporaryFile temporary;
@@ -521,8 +522,9 @@ TEST (FrameworkXml, AFileCheckedForItsTagLoadsWholeWhateverItsStartHolds)
     many_values << "><c/></r>";
 
     const auto long_value = "<r v=\"" + juce::String::repeatedString ("x", 9000) + "\" w=\"2\"><c/></r>";
+    const auto long_comment = "<!--" + juce::String::repeatedString ("x", 9000) + "--><r v=\"1\" w=\"2\"><c/></r>";
 
-    for (const auto& text : { many_values, long_value })
+    for (const auto& text : { many_values, long_value, long_comment })
     {
         ASSERT_TRUE (file.replaceWithText (text));
         const auto root = juce::parseXMLIfTagMatches (file, "r");
@@ -551,11 +553,26 @@ TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlyAsFarAsItsEntitiesMay
     ASSERT_TRUE (folder.createDirectory());
     const auto document = folder.getChildFile ("document.xml");
 
-    ASSERT_TRUE (folder.getChildFile ("entities.dtd").replaceWithText ("<!ENTITY x \"from the file\">"));
+    const auto entities = folder.getChildFile ("entities.dtd");
+    const juce::String declaration ("<!ENTITY x \"from the file\">");
     ASSERT_TRUE (document.replaceWithText ("<!DOCTYPE r SYSTEM \"entities.dtd\"><r>&x;</r>"));
-    const auto root = juce::parseXML (document);
-    ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getAllSubText(), "from the file");
+
+    // In any encoding a text file has, and longer than the document's own
+    // entities may grow.
+    const std::function<bool()> writes[] = {
+        [&] { return entities.replaceWithText (declaration); },
+        [&] { return entities.replaceWithData ("\xef\xbb\xbf", 3) && entities.appendText (declaration); },
+        [&] { return entities.replaceWithText (declaration, true, true); },
+        [&] { return entities.replaceWithText ("<!-- " + juce::String::repeatedString ("long ", 2000) + "--> " + declaration); },
+    };
+
+    for (const auto& write : writes)
+    {
+        ASSERT_TRUE (write());
+        const auto root = juce::parseXML (document);
+        ASSERT_NE (root, nullptr) << entities.getSize();
+        EXPECT_EQ (root->getAllSubText(), "from the file") << entities.getSize();
+    }
 
     for (const char* text : { "<!DOCTYPE r SYSTEM \"/dev/zero\"><r>&x;</r>",
                               "<!DOCTYPE r [ <!ENTITY % p SYSTEM \"/dev/zero\"> %p; ]><r>&x;</r>" })

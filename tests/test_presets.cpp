@@ -684,6 +684,12 @@ TEST_F (PresetStore, FilesThatAreNotRegularAreLeftOutAndNeverRead)
     EXPECT_EQ (names, strings ({ "Good", "Link" }));
     EXPECT_EQ (text_of (presets().load_preset ("Link")), "good");
 
+    // A factory preset of the same name as the user's pipe is listed, and loads.
+    put (factory(), "Pipe.preset", "factory");
+    EXPECT_EQ (rescan(), strings ({ "Good", "Link", "Pipe" }));
+    EXPECT_EQ (text_of (presets().load_preset ("Pipe")), "factory");
+    ASSERT_TRUE (factory().getChildFile ("Pipe.preset").deleteFile());
+
     for (const char* name : { "Pipe", "Zeros" })
     {
         EXPECT_TRUE (presets().load_preset (name).isEmpty()) << name;
