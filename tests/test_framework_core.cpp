@@ -543,10 +543,11 @@ TEST (FrameworkXml, AFileCheckedForItsTagLoadsWholeWhateverItsStartHolds)
 }
 
 // A document type read from a file may name another file for its entities.
-// That one is read only as far as the entities of the document may grow: a
-// device that reads zeros for ever ends the parse with an error instead of
-// filling the memory.
-TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlyAsFarAsItsEntitiesMayGrow)
+// That one is read only so far (a document type up to 1 MB, a parameter
+// entity as far as the entities of the document may grow): a device that
+// reads zeros for ever ends the parse with an error instead of filling the
+// memory.
+TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlySoFar)
 {
     const juce::TemporaryFile temporary_folder;
     const auto folder = temporary_folder.getFile();

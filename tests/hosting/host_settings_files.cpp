@@ -50,7 +50,7 @@ std::string as_settings (std::string document)
 
 /** Settings files are read from a file, so a document type there may name
     another file for its entities: one that never ends (a device of zeros)
-    is read only as far as the entities may grow. */
+    is read only so far. */
 const std::vector<ParserShape> document_types_naming_endless_files = {
     { "document type read from a device of zeros",
       "<!DOCTYPE QuorvaneState SYSTEM \"/dev/zero\"><QuorvaneState>&x;</QuorvaneState>" },
