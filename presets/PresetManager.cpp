@@ -220,20 +220,32 @@ namespace
         }
     }
 
+    // What a part of a preset's path must be: the parts before the last are
+    // folders, the last one is the preset file itself.
+    enum class EntryKind { folder, preset_file };
+
+    bool is_entry_of_kind (const juce::File& entry, EntryKind kind)
+    {
+        return kind == EntryKind::folder ? entry.isDirectory() : is_regular_file (entry);
+    }
+
     // The existing entry of a folder whose name equals the part ignoring letter
-    // case; the exact spelling when there is none. Preset names ignore case
-    // even where the file system does not.
-    juce::File child_ignoring_case (const juce::File& folder, const juce::String& part)
+    // case and that is of the kind asked for (a plain file named like a folder
+    // part, or a folder named like the preset file, is no match); the exact
+    // spelling when there is none. Preset names ignore case even where the file
+    // system does not.
+    juce::File child_ignoring_case (const juce::File& folder, const juce::String& part, EntryKind kind)
     {
         // Not getChildFile: a part such as "~x" would be taken as a home folder.
         const juce::File exact (folder.getFullPathName() + juce::File::getSeparatorString() + part);
 
-        if (exact.exists() || ! folder.isDirectory())
+        if (is_entry_of_kind (exact, kind) || ! folder.isDirectory())
             return exact;
 
-        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                        juce::File::FollowSymlinks::yes))
-            if (entry.getFileName().equalsIgnoreCase (part))
+        const auto wanted = kind == EntryKind::folder ? juce::File::findDirectories : juce::File::findFiles;
+
+        for (const auto& entry : folder.findChildFiles (wanted, false, "*", juce::File::FollowSymlinks::yes))
+            if (entry.getFileName().equalsIgnoreCase (part) && is_entry_of_kind (entry, kind))
                 return entry;
 
         return exact;
@@ -251,7 +263,8 @@ namespace
         auto file = folder;
 
         for (int i = 0; i < parts.size(); ++i)
-            file = child_ignoring_case (file, i < parts.size() - 1 ? parts[i] : parts[i] + preset_suffix);
+            file = i < parts.size() - 1 ? child_ignoring_case (file, parts[i], EntryKind::folder)
+                                        : child_ignoring_case (file, parts[i] + preset_suffix, EntryKind::preset_file);
 
         return file.isAChildOf (folder) ? file : juce::File();
     }
@@ -422,9 +435,10 @@ bool PresetManager::save_preset (const juce::String& name, const juce::MemoryBlo
 
     // The new bytes go beside the old preset first and replace it only when
     // all of them are on disk, so a failing write never costs the user's preset.
-    // The hidden ".saving" name keeps a half-written file out of the preset list.
-    const juce::TemporaryFile temporary (target, folder.getChildFile ("." + target.getFileNameWithoutExtension()
-                                                                      + "." + juce::Uuid().toString() + ".saving"));
+    // The temporary name is hidden and of a fixed length, so it fits wherever
+    // the preset's own name fits, and its ending keeps a half-written file out
+    // of the preset list.
+    const juce::TemporaryFile temporary (target, folder.getChildFile ("." + juce::Uuid().toString() + ".saving"));
 
     return write_whole_file (temporary.getFile(), data)
         && replace_file (temporary.getFile(), target);

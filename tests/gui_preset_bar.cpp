@@ -13,6 +13,8 @@
 #include <map>
 #include <typeinfo>
 
+#include <unistd.h>
+
 using namespace quorvane_test;
 using Bar = PluginPresetComponent;
 using BarAccess = PresetBarTestAccess;
@@ -556,6 +558,37 @@ TEST_F (PresetBar, ASaveLandsInTheUserFolderWithSubFoldersAndShowsTheFadingTick)
     ASSERT_TRUE (pump_until ([&] { return ! animator.isAnimating (&tick); }, 5000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 950.0);
     EXPECT_FLOAT_EQ (tick.getAlpha(), 0.0f);
+}
+
+// The dialog proposes a program's name as it stands, longer than can be
+// typed: a name whose file name just fits the file system saves again.
+TEST_F (PresetBar, TheLongestProposedNameSavesOverItsPreset)
+{
+    ASSERT_TRUE (user_folder().createDirectory());
+    const auto name_max = pathconf (user_folder().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (name_max, 7);
+    const auto name = juce::String::repeatedString ("n", (int) name_max - 7);
+    write_user_presets ({ { name, -20.0f } });
+    rescan();
+
+    QuorvaneAudioProcessor processor;
+    processor.setCurrentProgram (0);
+    set_value (processor, "maxDb", -7.0f);
+    Bar bar (processor);
+
+    auto* dialog = open_dialog_of (bar);
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (DialogAccess::name_editor (*dialog).getText(), name);
+    ASSERT_TRUE (pump_until ([&] { return DialogAccess::save_button (*dialog).isEnabled(); }));
+    DialogAccess::save_button (*dialog).triggerClick();
+    ASSERT_TRUE (pump_until ([] { return open_call_out_box() == nullptr; }));
+    pump_messages (100);
+
+    EXPECT_TRUE (alert_windows_titled ("Failed to save preset").isEmpty());
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (user_folder().getChildFile (name + ".preset").loadFileAsData (saved));
+    EXPECT_EQ (saved, state_of (processor));
+    EXPECT_EQ (user_folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 }
 
 TEST_F (PresetBar, AFailedSaveShowsNoTickButABoxAndKeepsEveryPreset)

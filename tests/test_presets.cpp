@@ -387,6 +387,117 @@ TEST_F (PresetStore, DotDotThatStaysInsideIsAccepted)
     EXPECT_EQ (user().getChildFile ("inside.preset").loadFileAsString(), "kept in");
 }
 
+// The temporary file that a save writes first is named within the file
+// system's limit whatever the preset's name, so every name whose own file
+// name fits saves, replaces an older preset and is found again.
+TEST_F (PresetStore, EveryNameWhoseFileNameFitsSaves)
+{
+    ASSERT_TRUE (user().createDirectory());
+    const auto name_max = (int) pathconf (user().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (name_max, 40);
+    const int longest = name_max - 7; // ".preset"
+
+    const auto repeated = [] (const char* utf8, int times) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
+    const auto two_byte_name = repeated ("\xc3\xa9", longest / 2) + (longest % 2 != 0 ? "e" : "");
+
+    const struct
+    {
+        const char* label;
+        juce::String name;
+    } cases[] = {
+        { "short", "Kick" },
+        // Of the lengths from here on, the earlier temporary name did not fit.
+        { "33 bytes short of the limit", repeated ("a", longest - 33) },
+        { "one byte short of the limit", repeated ("b", longest - 1) },
+        { "at the limit", repeated ("c", longest) },
+        { "at the limit in two-byte characters", two_byte_name },
+        { "a folder and a file at the limit", repeated ("d", name_max) + "/" + repeated ("e", longest) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        user().deleteRecursively();
+        const juce::File file (user().getFullPathName() + "/" + c.name + ".preset");
+        ASSERT_LE (file.getFileName().getNumBytesAsUTF8(), (size_t) name_max);
+
+        ASSERT_TRUE (presets().save_preset (c.name, bytes_of ("first")));
+        EXPECT_EQ (file.loadFileAsString(), "first");
+        ASSERT_TRUE (presets().save_preset (c.name, bytes_of ("second")));
+        EXPECT_EQ (file.loadFileAsString(), "second");
+
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "no temporary file is left behind";
+        EXPECT_EQ (rescan(), juce::StringArray (c.name));
+        EXPECT_EQ (text_of (presets().load_preset (c.name)), "second");
+    }
+
+    // One byte more does not fit: refused, with nothing written and the
+    // presets there kept.
+    user().deleteRecursively();
+    put (user(), "Kept.preset", "kept");
+    const auto before = snapshot_of_home();
+    EXPECT_FALSE (presets().save_preset (repeated ("f", longest + 1), bytes_of ("too long")));
+    EXPECT_EQ (snapshot_of_home(), before);
+}
+
+// Each part of a name finds its entry ignoring case only among entries of
+// its kind: a folder part among folders, the last part among regular files
+// and links to them.
+TEST_F (PresetStore, APartMatchesOnlyEntriesOfItsKind)
+{
+    const struct
+    {
+        const char* label;
+        std::function<void (const juce::File& user_folder)> prepare;
+        const char* name;
+        const char* saved_as; // the file that the save writes
+    } cases[] = {
+        { "a plain file named like the folder part",
+          [] (const juce::File& u) { put (u, "notes", "a plain file"); },
+          "Notes/Kick", "Notes/Kick.preset" },
+        { "a plain file beside the folder of other case",
+          [] (const juce::File& u) { put (u, "notes", "a plain file"); put (u, "NOTES/kick.preset", "old"); },
+          "notes/Kick", "NOTES/kick.preset" },
+        { "a folder named like the preset file",
+          [] (const juce::File& u) { put (u, "pad.preset/inside.txt", "in a folder"); },
+          "Pad", "Pad.preset" },
+        { "a folder beside the file of other case",
+          [] (const juce::File& u) { put (u, "pad.preset/inside.txt", "in a folder"); put (u, "PAD.preset", "old"); },
+          "pad", "PAD.preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        user().deleteRecursively();
+        c.prepare (user());
+        const auto untouched = [] (const juce::File& u)
+        {
+            return u.getChildFile ("notes").loadFileAsString() + "|" + u.getChildFile ("pad.preset/inside.txt").loadFileAsString();
+        };
+        const auto others_before = untouched (user());
+
+        ASSERT_TRUE (presets().save_preset (c.name, bytes_of ("saved")));
+        EXPECT_EQ (user().getChildFile (c.saved_as).loadFileAsString(), "saved");
+        EXPECT_EQ (untouched (user()), others_before);
+        EXPECT_EQ (text_of (presets().load_preset (c.name)), "saved");
+        EXPECT_EQ (text_of (presets().load_preset (juce::String (c.name).toUpperCase())), "saved");
+        EXPECT_EQ (text_of (presets().load_preset (juce::String (c.name).toLowerCase())), "saved");
+    }
+
+    // A link to a preset file is a preset file: found ignoring case.
+    user().deleteRecursively();
+    put (user(), "Elsewhere/real.txt", "through the link");
+    ASSERT_EQ (symlink ("Elsewhere/real.txt", user().getChildFile ("Lead.preset").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (text_of (presets().load_preset ("lead")), "through the link");
+
+    // A link to a folder is a folder.
+    put (user(), "Real/Deep.preset", "deep");
+    ASSERT_EQ (symlink ("Real", user().getChildFile ("Bass").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (text_of (presets().load_preset ("bass/deep")), "deep");
+}
+
 struct FailingSaveCase
 {
     const char* label;

@@ -36,7 +36,10 @@ void write_user_presets (const std::vector<std::pair<juce::String, float>>& pres
         const auto state = state_of (source);
         const auto file = folder.getChildFile (name + ".preset");
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
+        // Written in place: replaceWithData writes a temporary file first,
+        // whose name is longer than the preset's.
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (file.appendData (state.getData(), state.getSize()));
     }
 }
 
