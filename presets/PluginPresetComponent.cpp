@@ -180,7 +180,7 @@ void PluginPresetComponent::timerCallback()
 
     if (current != shown_program)
     {
-        name_label->setText (processor.getProgramName (current), juce::dontSendNotification);
+        name_label->setText (preset_name_of (current), juce::dontSendNotification);
         shown_program = current;
     }
 }
@@ -190,7 +190,7 @@ void PluginPresetComponent::buttonClicked (juce::Button* button)
     if (button == next_button.get())
     {
         processor.setCurrentProgram ((processor.getCurrentProgram() + 1) % processor.getNumPrograms());
-        name_label->setText (processor.getProgramName (processor.getCurrentProgram()), juce::dontSendNotification);
+        name_label->setText (preset_name_of (processor.getCurrentProgram()), juce::dontSendNotification);
     }
     else if (button == previous_button.get())
     {
@@ -200,11 +200,11 @@ void PluginPresetComponent::buttonClicked (juce::Button* button)
             program = processor.getNumPrograms() - 1;
 
         processor.setCurrentProgram (program);
-        name_label->setText (processor.getProgramName (processor.getCurrentProgram()), juce::dontSendNotification);
+        name_label->setText (preset_name_of (processor.getCurrentProgram()), juce::dontSendNotification);
     }
     else if (button == save_button.get())
     {
-        auto dialog = std::make_unique<PresetSaveDialog> (this, processor.getProgramName (processor.getCurrentProgram()));
+        auto dialog = std::make_unique<PresetSaveDialog> (this, preset_name_of (processor.getCurrentProgram()));
         juce::CallOutBox::launchAsynchronously (std::move (dialog), save_button->getScreenBounds(), nullptr);
     }
     else if (button == menu_button.get())
@@ -219,6 +219,16 @@ void PluginPresetComponent::buttonClicked (juce::Button* button)
         // Bound to this bar: a bar that is gone when the menu closes gets no call.
         make_preset_menu().showMenuAsync (options, juce::ModalCallbackFunction::forComponent (menuCallback, this));
     }
+}
+
+juce::String PluginPresetComponent::preset_name_of (int program)
+{
+    // Without preset files the processor still names its one program, for
+    // hosts that refuse an unnamed one; the bar has no preset to show or to
+    // propose then. The store is asked after the processor, whose call has
+    // just rescanned a stale list, so both answers come from the same scan.
+    const auto name = processor.getProgramName (program);
+    return PresetManager::getInstance()->list_presets().isEmpty() ? juce::String() : name;
 }
 
 juce::PopupMenu PluginPresetComponent::make_preset_menu()

@@ -41,6 +41,10 @@ public:
 private:
     friend struct PresetBarTestAccess;
 
+    /** The name of the program's preset as the bar shows and proposes it:
+        empty while there are no presets. */
+    juce::String preset_name_of (int program);
+
     juce::PopupMenu make_preset_menu();
 
     QuorvaneAudioProcessor& processor;

@@ -298,12 +298,49 @@ TEST_F (PresetBar, WithoutPresetsNextAndPreviousStayOnTheOneProgram)
     Bar bar (processor);
 
     StreamCapture err (StreamCapture::Stream::err);
-    bar.buttonClicked (&BarAccess::next_button (bar));
-    bar.buttonClicked (&BarAccess::previous_button (bar));
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_FLOAT_EQ (value_of (processor, "maxDb"), -33.0f);
-    EXPECT_EQ (BarAccess::name_label (bar).getText(), "init");
+    for (auto* button : { &BarAccess::next_button (bar), &BarAccess::previous_button (bar) })
+    {
+        BarAccess::name_label (bar).setText ("init", juce::dontSendNotification);
+        bar.buttonClicked (button);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_FLOAT_EQ (value_of (processor, "maxDb"), -33.0f);
+        EXPECT_EQ (BarAccess::name_label (bar).getText(), "") << "no preset, no name";
+    }
     EXPECT_EQ (err.text().find ("FAILED ASSERTION"), std::string::npos) << err.text();
+}
+
+// Hosts get a name for the one program there is without presets; the bar
+// shows none and proposes none.
+TEST_F (PresetBar, WithoutPresetsTheLabelIsEmptyAndTheDialogProposesNoName)
+{
+    QuorvaneAudioProcessor processor;
+    Bar bar (processor);
+    ASSERT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "init") << "the host's program list";
+
+    EXPECT_EQ (BarAccess::name_label (bar).getText(), "init");
+    bar.timerCallback();
+    EXPECT_EQ (BarAccess::name_label (bar).getText(), "");
+
+    const auto before = files_below (user_folder());
+    auto* dialog = open_dialog_of (bar);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (DialogAccess::name_editor (*dialog).getText(), "");
+
+    // The name check has run (a notification on the message loop) and leaves
+    // nothing to save until a name is typed.
+    pump_messages (100);
+    EXPECT_FALSE (DialogAccess::save_button (*dialog).isEnabled());
+    DialogAccess::save_button (*dialog).triggerClick();
+    pump_messages (100);
+    EXPECT_EQ (files_below (user_folder()), before);
+    EXPECT_FALSE (user_folder().getChildFile ("init.preset").exists());
+
+    // A preset appears: the label names it at the next change of program.
+    write_user_presets ({ { "First", -20.0f } });
+    rescan();
+    bar.buttonClicked (&BarAccess::next_button (bar));
+    EXPECT_EQ (BarAccess::name_label (bar).getText(), "First");
 }
 
 TEST_F (PresetBar, TheLabelShowsInitThenTheCurrentProgramWithinOneTick)
