@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace quorvane_test;
 using quillet::DisplayTestAccess;
@@ -111,7 +114,7 @@ TEST_P (EditorLevelKnobs, StayTenTo180DecibelsApartThroughAnAsynchronousNotifica
     EXPECT_NEAR (value_of (*processor, "maxDb"), c.expected_max, 1e-2);
     EXPECT_NEAR (display().display_min_db.load(), c.expected_min, 1e-3);
     EXPECT_NEAR (display().display_max_db.load(), c.expected_max, 1e-3);
-    EXPECT_EQ (min_slider.getTooltip(), juce::String::formatted ("%g dB", c.expected_min));
+    EXPECT_EQ (min_slider.getTooltip(), juce::String (c.expected_min) + " dB");
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -358,6 +361,73 @@ TEST_F (EditorBehaviour, EveryAnalysisKnobReachesAllSixteenAnalysersWithItsToolt
     EXPECT_EQ (display().get_refresh_ms(), 200);
     EXPECT_EQ (value_of (*processor, "blockSize"), 14.0f);
     EXPECT_EQ (value_of (*processor, "average"), 5.0f);
+}
+
+namespace
+{
+    /** The process's locale switched for the object's lifetime, as a GTK host
+        switches it from the environment when it starts. */
+    class ProcessLocale
+    {
+    public:
+        explicit ProcessLocale (const char* name)
+            : previous (std::setlocale (LC_ALL, nullptr)),
+              active (std::setlocale (LC_ALL, name) != nullptr)
+        {
+        }
+
+        ~ProcessLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+
+        bool is_active() const { return active; }
+
+    private:
+        std::string previous;
+        bool active;
+    };
+
+    std::string printf_text (double value)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%g", value);
+        return text;
+    }
+} // namespace
+
+// A host whose locale writes decimal commas still sees the product's numbers
+// with a point: the knobs' tooltips, the parameters' texts and the display's
+// frequency texts.
+TEST_F (EditorBehaviour, NumberTextsKeepTheirPointInADecimalCommaLocale)
+{
+    const ProcessLocale locale ("de_DE.UTF-8");
+    ASSERT_TRUE (locale.is_active()) << "the locale de_DE.UTF-8 is not installed: run scripts/setup";
+    ASSERT_EQ (printf_text (57.9), "57,9") << "the locale writes no decimal comma";
+
+    struct Case
+    {
+        const char* name;
+        juce::Slider& slider;
+        double value;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { "refresh", Access::refresh_slider (*editor), 57.9, "57.9 ms" },
+        { "block size", Access::block_size_slider (*editor), 12, "4096" },
+        { "average", Access::average_slider (*editor), 5, "5" },
+        { "maximum", Access::max_db_slider (*editor), -12.5, "-12.5 dB" },
+        { "minimum", Access::min_db_slider (*editor), -99.25, "-99.25 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        drag (c.slider, c.value);
+        EXPECT_EQ (c.slider.getTooltip(), c.tooltip) << c.name;
+    }
+
+    auto* min_db = processor->get_parameters().getParameter ("minDb");
+    ASSERT_NE (min_db, nullptr);
+    EXPECT_EQ (min_db->getText (min_db->convertTo0to1 (-99.25f), 0), "-99.25 dB");
+    EXPECT_FLOAT_EQ (min_db->getValueForText ("-99.25 dB"), min_db->convertTo0to1 (-99.25f));
+    EXPECT_EQ (quillet::Quorvane_analyzer_component::format_frequency (1500.0f, true), "1.5 kHz");
 }
 
 TEST_F (EditorBehaviour, ASecondEditorsKnobsFollowTheSharedAnalysersWithinOneTick)

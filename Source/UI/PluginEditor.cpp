@@ -12,10 +12,13 @@
 
 namespace
 {
-    /** The framework's plain number text: general format, six significant digits. */
+    /** The framework's plain number text: general format, six significant
+        digits, with a point before the decimals whatever the process's locale
+        (printf's "%g" follows the C locale, which a host may have set from the
+        environment). */
     juce::String number_text (double value)
     {
-        return juce::String::formatted ("%g", value);
+        return juce::String (value);
     }
 
     juce::String hex_digit (int value)
