@@ -95,13 +95,21 @@ if(QUORVANE_RESOURCE_FILES)
     target_link_libraries(Quorvane PUBLIC QuorvaneResources)
 endif()
 
-# The user-interface font, compiled in as a byte array of its own, outside the
-# resource table. scripts/setup fetches it into the build tree.
-set(QUORVANE_FONT_FILE "${CMAKE_SOURCE_DIR}/build/deps/fonts/SourceSansPro_300Light.ttf" CACHE FILEPATH
-    "Source Sans Pro Light, TrueType")
+# The user-interface font, Source Sans Pro Light version 2.020 (293,220 bytes),
+# compiled in as a byte array of its own, outside the resource table.
+# scripts/setup fetches it into the build tree and checks the same checksum.
+# A plain variable, not a cache entry: a build tree configured before the font
+# changed keeps the old file's path in its cache, which must not win.
+set(QUORVANE_FONT_FILE "${CMAKE_SOURCE_DIR}/build/deps/fonts/SourceSansPro-Light.ttf")
+set(QUORVANE_FONT_SHA256 8d9cd89e3cdbcc08f95fea442b3ce366958ba30104d678e9604126e5fd2565d8)
 if(NOT EXISTS "${QUORVANE_FONT_FILE}")
     message(FATAL_ERROR "The font ${QUORVANE_FONT_FILE} is missing: run scripts/setup")
 endif()
+file(SHA256 "${QUORVANE_FONT_FILE}" _quorvane_font_sha256)
+if(NOT _quorvane_font_sha256 STREQUAL QUORVANE_FONT_SHA256)
+    message(FATAL_ERROR "The font ${QUORVANE_FONT_FILE} is not Source Sans Pro Light 2.020: run scripts/setup")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUORVANE_FONT_FILE}")
 juce_add_binary_data(QuorvaneFonts HEADER_NAME QuorvaneFonts.h NAMESPACE QuorvaneFonts
     SOURCES "${QUORVANE_FONT_FILE}")
 target_link_libraries(Quorvane PUBLIC QuorvaneFonts)

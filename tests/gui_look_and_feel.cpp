@@ -1,6 +1,12 @@
 #include "vq_utils/UI/LookAndFeel.h"
 
+#include "QuorvaneFonts.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -27,6 +33,33 @@ namespace
     }
 
     juce::uint32 with_alpha (juce::Colour c, juce::uint8 alpha) { return ((juce::uint32) alpha << 24) | (c.getARGB() & 0xffffffu); }
+}
+
+// The TrueType file of Source Sans Pro Light version 2.020, 293,220 bytes,
+// with the hinting tables that later versions of the file no longer carry.
+TEST (LookAndFeel, TheCompiledInFontIsSourceSansProLight2020)
+{
+    EXPECT_EQ (QuorvaneFonts::SourceSansProLight_ttfSize, 293220);
+
+    const std::string font (QuorvaneFonts::SourceSansProLight_ttf, (size_t) QuorvaneFonts::SourceSansProLight_ttfSize);
+    const auto utf16_be = [] (const std::string& ascii)
+    {
+        std::string text;
+        for (char c : ascii)
+            text += std::string (1, '\0') + c;
+        return text;
+    };
+    EXPECT_NE (font.find (utf16_be ("Version 2.020;")), std::string::npos) << "the version in the name table";
+    EXPECT_NE (font.find (utf16_be ("Source Sans Pro Light")), std::string::npos);
+
+    // The table directory (a 16-byte entry per table after a 12-byte header)
+    // names the hinting tables.
+    const auto tables = (size_t) (((unsigned char) font[4] << 8) | (unsigned char) font[5]);
+    std::vector<std::string> tags;
+    for (size_t i = 0; i < tables; ++i)
+        tags.push_back (font.substr (12 + 16 * i, 4));
+    for (const char* table : { "fpgm", "prep", "cvt ", "gasp" })
+        EXPECT_NE (std::find (tags.begin(), tags.end(), table), tags.end()) << table;
 }
 
 TEST (LookAndFeel, EveryTypefaceButTheMonospacedOneIsTheCompiledInFont)

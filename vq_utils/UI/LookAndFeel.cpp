@@ -131,8 +131,8 @@ LookAndFeel::~LookAndFeel()
 
 juce::Typeface::Ptr LookAndFeel::create_product_typeface()
 {
-    return juce::Typeface::createSystemTypefaceFor (QuorvaneFonts::SourceSansPro_300Light_ttf,
-                                                    (size_t) QuorvaneFonts::SourceSansPro_300Light_ttfSize);
+    return juce::Typeface::createSystemTypefaceFor (QuorvaneFonts::SourceSansProLight_ttf,
+                                                    (size_t) QuorvaneFonts::SourceSansProLight_ttfSize);
 }
 
 juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
