@@ -287,6 +287,9 @@ TEST (FileBrowser, IconsAreWhiteOnClearCachedByKeyAndNoneForUnknownOrTinyRows)
     EXPECT_FALSE (Lnf::get_file_icon (factory.folder.getChildFile ("x.rvp"), -3).isValid());
 }
 
+// A row of 4 pixels or less leaves no room for an icon (its size would be
+// height - 4): the row is the framework's own, with the name and icon it was
+// given. Drawn magnified, so that the few pixels of its text become many.
 TEST (FileBrowser, ARowTooLowForAnIconKeepsTheFrameworksDrawing)
 {
     Factory factory;
@@ -295,11 +298,42 @@ TEST (FileBrowser, ARowTooLowForAnIconKeepsTheFrameworksDrawing)
     juce::FileListComponent list (contents);
     const auto file = factory.folder.getChildFile ("Bright.preset");
 
-    const auto drawn = draw_into (100, 3, [&] (juce::Graphics& g)
+    constexpr int width = 100, magnified = 6;
+    juce::Image given_icon (juce::Image::ARGB, 16, 16, true);
+    given_icon.clear (given_icon.getBounds(), juce::Colours::red);
+
+    const auto draw = [&] (int height, const juce::String& name, juce::Image* icon, bool through_base)
     {
-        product_lnf().drawFileBrowserRow (g, 100, 3, file, "Bright.preset", nullptr, "", "", false, false, 0, list);
-    });
-    EXPECT_EQ (drawn.getWidth(), 100);
+        return draw_into (width * magnified, height * magnified, [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale ((float) magnified));
+            auto& lnf = product_lnf();
+            if (through_base)
+                lnf.juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, name, icon, "", "", false, false, 0, list);
+            else
+                lnf.drawFileBrowserRow (g, width, height, file, name, icon, "", "", false, false, 0, list);
+        });
+    };
+
+    for (const int height : { 2, 3, 4 })
+    {
+        const auto drawn = draw (height, "Bright.preset", &given_icon, false);
+        EXPECT_FALSE (bounds_where (drawn, [] (juce::Colour p) { return p.getAlpha() > 0x80 && p.getBlue() > 0x80; }).isEmpty())
+            << height << ": the name is drawn";
+
+        EXPECT_TRUE (same_image (drawn, draw (height, "Bright.preset", &given_icon, true)))
+            << height << ": exactly the framework's row with the name and icon given";
+        auto own_icon = Lnf::get_file_icon (file, 20);
+        EXPECT_FALSE (same_image (drawn, draw (height, "Bright", &own_icon, true)))
+            << height << ": not the row with the own name";
+    }
+
+    // One pixel more, and the row is the own one.
+    auto own_icon = Lnf::get_file_icon (file, 1);
+    ASSERT_TRUE (own_icon.isValid());
+    const auto drawn = draw (5, "Bright.preset", &given_icon, false);
+    EXPECT_TRUE (same_image (drawn, draw (5, "Bright", &own_icon, true)));
+    EXPECT_FALSE (same_image (drawn, draw (5, "Bright.preset", &given_icon, true)));
 }
 
 TEST (FileBrowser, DefaultImagesAndTheUpButton)
