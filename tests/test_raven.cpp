@@ -354,11 +354,16 @@ ReportServer::Options closing_without_answer()
     return o;
 }
 
-ReportServer::Options slow()
+ReportServer::Options holding_every_answer (int milliseconds)
 {
     ReportServer::Options o;
-    o.hold_all_ms = 1500;
+    o.hold_all_ms = milliseconds;
     return o;
+}
+
+ReportServer::Options slow()
+{
+    return holding_every_answer (1500);
 }
 
 class FailingServer : public Reporter, public ::testing::WithParamInterface<FailingServerCase>
@@ -407,12 +412,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, FailingServer, ::testing::Values (
 class SilentServer : public Reporter
 {
 protected:
-    ReportServer::Options server_options() const override
-    {
-        ReportServer::Options o;
-        o.hold_all_ms = 120000;
-        return o;
-    }
+    ReportServer::Options server_options() const override { return holding_every_answer (120000); }
 };
 
 TEST_F (SilentServer, TheLoggersDeletionWaitsABoundedTimeAndSaysWhatWasDropped)
@@ -429,10 +429,8 @@ TEST_F (SilentServer, TheLoggersDeletionWaitsABoundedTimeAndSaysWhatWasDropped)
     ASSERT_TRUE (server->wait_for_requests (1));
 
     // Without a bound for the whole queue this would take a time-out per report.
-    auto deletion = std::async (std::launch::async, [] { vq::Logger::deleteInstance(); });
-    const auto bound = std::chrono::milliseconds (Raven_juce::finish_timeout_ms + 2 * Raven_juce::request_timeout_ms);
-    ASSERT_EQ (deletion.wait_for (bound), std::future_status::ready) << "the deletion waited for every report";
-    deletion.get();
+    quorvane_test::expect_returns_within (Raven_juce::finish_timeout_ms + 2 * Raven_juce::request_timeout_ms,
+                                          "the logger's deletion", [] { vq::Logger::deleteInstance(); });
 
     // What went out went in order; the rest is dropped, each with a word.
     const auto requests = server->requests();
@@ -444,6 +442,79 @@ TEST_F (SilentServer, TheLoggersDeletionWaitsABoundedTimeAndSaysWhatWasDropped)
     EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), queued) << text;
     EXPECT_EQ (text.replace ("failed to send error report.\n", "")
                    .replace ("error report not sent: the reporter is shutting down.\n", ""), "") << text;
+
+    ASSERT_NE (vq::Logger::getInstance(), nullptr);
+}
+
+//==============================================================================
+// A server that answers and then keeps sending: the answer is read only up to
+// its cap (it is only printed), and a request ends at its deadline however the
+// answer trickles in, so the logger's deletion (the host's exit) returns
+// within its bound.
+class EndlessAnswer : public Reporter
+{
+protected:
+    virtual int bytes_per_second() const { return 0; }
+
+    ReportServer::Options server_options() const override
+    {
+        ReportServer::Options o;
+        o.endless_answer = true;
+        o.answer_bytes_per_second = bytes_per_second();
+        return o;
+    }
+
+    /** The margin past a bound that a cancelled request takes to come back. */
+    static constexpr int margin_ms = 5000;
+};
+
+TEST_F (EndlessAnswer, IsReadOnlyUpToItsCap)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+
+    client->captureMessageInternal ("m", nullptr, Raven_juce::fatal);
+    ASSERT_TRUE (server->wait_for_requests (1));
+    quorvane_test::expect_returns_within (Raven_juce::finish_timeout_ms + margin_ms, "finishing the reports",
+                                          [] { Raven_juce::finish_pending_reports(); });
+
+    EXPECT_EQ (out.text(), "200:" + std::string ((size_t) Raven_juce::max_answer_bytes, 'x') + "\n");
+    EXPECT_EQ (err.text(), "");
+}
+
+class TricklingAnswer : public EndlessAnswer
+{
+protected:
+    // Above the framework's low-speed limit (100 bytes a second), and too
+    // slow to reach the cap within a request's time.
+    int bytes_per_second() const override { return 200; }
+};
+
+TEST_F (TricklingAnswer, TheLoggersDeletionReturnsWithinItsBound)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    server->point_reporter_here();
+    vq::Logger::getInstance()->with_raven ([] (Raven_juce* raven)
+    {
+        raven->captureMessageInternal ("report 0", nullptr, Raven_juce::fatal);
+    });
+    ASSERT_TRUE (server->wait_for_requests (1));
+
+    quorvane_test::expect_returns_within (Raven_juce::finish_timeout_ms + margin_ms, "the logger's deletion",
+                                          [] { vq::Logger::deleteInstance(); });
+
+    // What had come of the answer by the deadline.
+    const auto text = out.text();
+    ASSERT_EQ (text.rfind ("200:", 0), 0u) << text;
+    ASSERT_EQ (text.back(), '\n');
+    const auto answer = text.substr (4, text.size() - 5);
+    EXPECT_LT (answer.size(), (size_t) Raven_juce::max_answer_bytes);
+    EXPECT_EQ (answer.find_first_not_of ('x'), std::string::npos) << answer;
+    EXPECT_EQ (err.text(), "");
+    EXPECT_EQ (log.text(), "uninstalling logger\n");
 
     ASSERT_NE (vq::Logger::getInstance(), nullptr);
 }
@@ -701,6 +772,48 @@ TEST_F (HeldReporter, QueueBoundDropsAndSaysSo)
     EXPECT_EQ (messages(), numbered (bound + 1));
 }
 
+// The report of the process's end behind a full queue and a request that the
+// server holds: it takes the place of the oldest ordinary report waiting,
+// goes out before all the others, and the request in flight gives way to it,
+// so it is out well within the time the terminate path waits for it.
+TEST_F (HeldReporter, AReportOfTheEndIsNeverDroppedAndGoesOutFirst)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+    ASSERT_NO_FATAL_FAILURE (hold_the_sender());
+
+    const int bound = (int) Raven_juce::max_queued_reports;
+    for (int i = 1; i <= bound + 1; ++i)
+        client->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
+
+    quorvane_test::expect_returns_within (Raven_juce::request_timeout_ms + 2000 + 5000, "the wait for the report of the end", [this]
+    {
+        Raven_juce::mark_this_thread_ending();
+        client->captureMessageInternal ("the end", nullptr, Raven_juce::fatal);
+        Raven_juce::wait_for_final_reports();
+    });
+
+    // Out and answered by the time the wait returned, while the first request
+    // was still held.
+    const auto at_the_end = messages();
+    ASSERT_EQ (at_the_end.size(), 2) << at_the_end.joinIntoString ("\n");
+    EXPECT_EQ (at_the_end[1], "the end");
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 1) << out.text();
+
+    server->release();
+    ASSERT_TRUE (server->wait_for_requests ((size_t) bound + 1));
+    Raven_juce::finish_pending_reports();
+
+    // "report 1" made room; "report 33" found the queue full.
+    auto expected = juce::StringArray ({ "report 0", "the end" });
+    for (int i = 2; i <= bound; ++i)
+        expected.add ("report " + juce::String (i));
+    EXPECT_EQ (messages(), expected);
+    EXPECT_EQ (err.text(), "too many error reports waiting, this one is dropped.\n"
+                           "too many error reports waiting, the oldest is dropped.\n"
+                           "failed to send error report.\n");
+}
+
 TEST_F (HeldReporter, QueuedReportKeepsTheLogOfItsMomentWhenTheLoggerGoesMeanwhile)
 {
     ASSERT_NO_FATAL_FAILURE (hold_the_sender());
@@ -800,14 +913,55 @@ TEST_P (CrashReport, IsSentBeforeTheProcessAborts)
     EXPECT_EQ (child_output.loadFileAsString().toStdString(), answer_line (200, ReportServer::Options().body));
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, CrashReport, ::testing::Values (
+const CrashCase crash_cases[] = {
     CrashCase { "terminate", [] { std::terminate(); }, ::testing::KilledBySignal (SIGABRT) },
 #if defined (__SANITIZE_ADDRESS__)
-    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (1) }),
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (1) },
 #elif defined (__SANITIZE_THREAD__)
-    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (66) }),
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::ExitedWithCode (66) },
 #else
-    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::KilledBySignal (SIGSEGV) }),
+    CrashCase { "segmentation_fault", [] { std::raise (SIGSEGV); }, ::testing::KilledBySignal (SIGSEGV) },
 #endif
-    [] (const auto& info) { return std::string (info.param.name); });
+};
+
+INSTANTIATE_TEST_SUITE_P (Cases, CrashReport, ::testing::ValuesIn (crash_cases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A server slower than the reports come: a request is held, the queue is
+// full and more reports were dropped when the process ends. Its report still
+// reaches the server before the process is gone.
+class CrashReportBehindASlowServer : public CrashReport
+{
+protected:
+    ReportServer::Options server_options() const override { return holding_every_answer (2000); }
+};
+
+TEST_P (CrashReportBehindASlowServer, StillReachesTheServer)
+{
+    EXPECT_EXIT (
+        {
+            std::freopen ("/dev/null", "w", stdout);
+            server->point_reporter_here();
+            vq::Logger::getInstance()->with_raven ([] (Raven_juce* raven)
+            {
+                for (int i = 0; i < 40; ++i)
+                    raven->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
+            });
+            ASSERT_TRUE (server->wait_for_requests (1));
+            GetParam().crash();
+        },
+        GetParam().ended,
+        "unhandled c\\+\\+ exception\n");
+
+    // The child waited for the answer, which the server gives only after it
+    // has recorded the request.
+    const auto end_message = juce::String (typeid (std::runtime_error).name()) + " : Unknown exception type.";
+    juce::StringArray messages;
+    for (const auto& r : server->requests())
+        messages.add (quorvane_test::event_of (r)["message"].toString());
+    EXPECT_TRUE (messages.contains (end_message)) << messages.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CrashReportBehindASlowServer, ::testing::ValuesIn (crash_cases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

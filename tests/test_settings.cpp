@@ -1,7 +1,16 @@
 #include "vq_utils/AppProperties.h"
+#include "vq_debugging/Logger.h"
 #include "presets/PresetManager.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -156,40 +165,198 @@ TEST (UserDataFolder, DiffersOnlyInTheBaseFolderAndCreatesNothing)
 } // namespace
 
 //==============================================================================
-// A damaged settings file is read as far as it goes: garbage gives no keys,
-// so every look-up falls back; a file cut short can give no more than what it
-// still holds of a value. The file is left as it was for whoever can mend it.
-TEST_F (Settings, AGarbageOrCutShortFileFallsBackAndStaysUntouched)
+namespace
+{
+const char* const unreadable_line = "Settings file could not be read, its settings are left at their defaults: ";
+const char* const not_regular_line = "Settings file left unread, it is not a regular file: ";
+
+enum class Which { user, all_users };
+
+const char* name_of (Which which) { return which == Which::user ? "the user's file" : "the all-users file"; }
+
+juce::File settings_file_of (Which which) { return vq::AppProperties::settings_file (which == Which::all_users); }
+
+/** The factory folder key as a fresh settings object reads it ("none" when
+    neither file gives it), with the lines its opening the files added to the
+    log file. */
+std::pair<juce::String, juce::StringArray> read_factory_key()
+{
+    vq::AppProperties::deleteInstance();
+    const auto log_file = vq::Logger::get_log_file();
+    const auto before = log_file.loadFileAsString();
+    const auto value = vq::AppProperties::getInstance()->getUserSettings()->getValue (factory_key, "none");
+    const auto added = log_file.loadFileAsString().substring (before.length());
+
+    juce::StringArray lines;
+    lines.addLines (added);
+    lines.removeEmptyStrings();
+    return { value, lines };
+}
+
+juce::MemoryBlock inflated (const juce::MemoryBlock& settings_bytes)
+{
+    if (settings_bytes.getSize() <= 4)
+        return {};
+
+    juce::MemoryInputStream compressed (static_cast<const char*> (settings_bytes.getData()) + 4, settings_bytes.getSize() - 4, false);
+    juce::GZIPDecompressorInputStream zip (compressed);
+    juce::MemoryBlock result;
+    zip.readIntoMemoryBlock (result);
+    return result;
+}
+} // namespace
+
+// A damaged settings file, the user's or the all-users one, reads as no
+// settings, and the log names it once. A file cut short is damaged wherever
+// the cut takes away part of what it stored (read as if whole, a value cut in
+// half gave its first half); only a cut that leaves every stored byte (it
+// takes no more than the compressed stream's end) still gives the whole
+// value. The file is left as it was for whoever can mend it.
+TEST_F (Settings, ADamagedFileReadsAsNoSettingsWithALogLineAndStaysUntouched)
+{
+    for (const auto which : { Which::user, Which::all_users })
+    {
+        SCOPED_TRACE (name_of (which));
+        SetUp();
+
+        const auto file = settings_file_of (which);
+        const auto stored = juce::File ("~/lib").getFullPathName();
+        write_settings (file, factory_key, stored);
+        juce::MemoryBlock valid;
+        ASSERT_TRUE (file.loadFileAsData (valid));
+
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> damaged = {
+            { "garbage", juce::MemoryBlock ("\x13\x37 no settings at all \xff\xfe", 24) },
+            { "empty", juce::MemoryBlock() },
+        };
+
+        for (size_t length = 4; length < valid.getSize(); ++length)
+            damaged.emplace_back ("cut to " + juce::String ((int) length) + " of " + juce::String ((int) valid.getSize()) + " bytes",
+                                  juce::MemoryBlock (valid.getData(), length));
+
+        int refused = 0;
+
+        for (const auto& [label, bytes] : damaged)
+        {
+            SCOPED_TRACE (label);
+            // (The framework writes no data as no file.)
+            ASSERT_TRUE (bytes.isEmpty() ? file.deleteFile() && file.create().wasOk()
+                                         : file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+            const auto holds_everything = bytes.getSize() > 4 && inflated (bytes) == inflated (valid);
+            const auto [value, log] = read_factory_key();
+
+            if (holds_everything)
+            {
+                EXPECT_EQ (value, stored);
+                EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
+            }
+            else
+            {
+                ++refused;
+                EXPECT_EQ (value, "none");
+                EXPECT_EQ (log, juce::StringArray (unreadable_line + file.getFullPathName())) << log.joinIntoString ("\n");
+                EXPECT_EQ (PresetManager::getInstance()->get_presets_folder (true),
+                           vq::user_data_folder (true).getChildFile ("Presets"));
+            }
+
+            vq::AppProperties::deleteInstance();
+            juce::MemoryBlock after;
+            ASSERT_TRUE (file.loadFileAsData (after));
+            EXPECT_EQ (after, bytes);
+        }
+
+        // The cut the first half of the value survived, among nearly all others.
+        const auto half = juce::MemoryBlock (valid.getData(), valid.getSize() / 2);
+        EXPECT_NE (inflated (half), inflated (valid));
+        EXPECT_GE (refused, (int) damaged.size() - 8);
+
+        TearDown();
+    }
+}
+
+// A pipe, a folder or a device under a settings file's name is never opened
+// (the framework's blocking open of a pipe waited for a writer for good, and
+// a device of zeros never ends): it reads as no settings, the log says why,
+// and the entry stays as it was.
+TEST_F (Settings, AnEntryThatIsNotARegularFileIsNeverOpened)
+{
+    enum class Kind { pipe, folder, device };
+    const std::pair<Kind, const char*> kinds[] = { { Kind::pipe, "a pipe" }, { Kind::folder, "a folder" }, { Kind::device, "a device of zeros" } };
+
+    for (const auto which : { Which::user, Which::all_users })
+    {
+        for (const auto& [kind, label] : kinds)
+        {
+            SCOPED_TRACE (juce::String (name_of (which)) + " as " + label);
+            SetUp();
+
+            const auto file = settings_file_of (which);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            const auto path = file.getFullPathName().toStdString();
+
+            if (kind == Kind::pipe)
+                ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+            else if (kind == Kind::folder)
+                ASSERT_TRUE (file.createDirectory());
+            else
+                ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0);
+
+            juce::String value;
+            juce::StringArray log;
+            quorvane_test::expect_returns_within (20000, "the first settings look-up", [&]
+            {
+                std::tie (value, log) = read_factory_key();
+            });
+
+            EXPECT_EQ (value, "none");
+            EXPECT_EQ (log, juce::StringArray (not_regular_line + file.getFullPathName())) << log.joinIntoString ("\n");
+
+            vq::AppProperties::deleteInstance();
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status (path, error).type();
+            EXPECT_EQ (status, kind == Kind::pipe     ? std::filesystem::file_type::fifo
+                             : kind == Kind::folder   ? std::filesystem::file_type::directory
+                                                      : std::filesystem::file_type::symlink);
+
+            TearDown();
+        }
+    }
+}
+
+// What a damaged or unreadable settings file holds is left for whoever mends
+// it, until a changed setting is saved over it.
+TEST_F (Settings, AChangedSettingIsSavedOverAnUnreadableFile)
 {
     const auto file = vq::AppProperties::settings_file (false);
-    const auto stored = juce::File ("~/lib").getFullPathName();
-    write_settings (file, factory_key, stored);
+    write_settings (file, factory_key, juce::File ("~/lib").getFullPathName());
     juce::MemoryBlock valid;
     ASSERT_TRUE (file.loadFileAsData (valid));
 
-    const std::vector<std::pair<const char*, juce::MemoryBlock>> damaged = {
-        { "garbage", juce::MemoryBlock ("\x13\x37 no settings at all \xff\xfe", 24) },
-        { "cut short", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
-        { "header only", juce::MemoryBlock (valid.getData(), 4) },
-        { "empty", juce::MemoryBlock() },
+    const auto cut = [&] { ASSERT_TRUE (file.replaceWithData (valid.getData(), valid.getSize() / 2)); };
+    const auto pipe = [&]
+    {
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
     };
 
-    for (const auto& [label, bytes] : damaged)
+    const std::pair<const char*, std::function<void()>> cases[] = { { "cut short", cut }, { "a pipe", pipe } };
+
+    for (const auto& [label, damage] : cases)
     {
         SCOPED_TRACE (label);
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        damage();
+
+        const auto replacement = juce::File ("~/mended").getFullPathName();
+        juce::String before;
+        quorvane_test::expect_returns_within (20000, "the first settings look-up", [&] { before = read_factory_key().first; });
+        EXPECT_EQ (before, "none");
+
+        vq::AppProperties::getInstance()->getUserSettings()->setValue (factory_key, replacement);
+        EXPECT_TRUE (vq::AppProperties::getInstance()->saveIfNeeded());
+
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (read_factory_key().first, replacement);
         vq::AppProperties::deleteInstance();
-
-        const auto value = vq::AppProperties::getInstance()->getUserSettings()->getValue (factory_key, "none");
-        EXPECT_TRUE (value == "none" || stored.startsWith (value)) << value;
-
-        if (value == "none")
-            EXPECT_EQ (PresetManager::getInstance()->get_presets_folder (true),
-                       vq::user_data_folder (true).getChildFile ("Presets"));
-
-        vq::AppProperties::deleteInstance();
-        juce::MemoryBlock after;
-        file.loadFileAsData (after);
-        EXPECT_EQ (after, bytes);
     }
 }

@@ -188,9 +188,12 @@ namespace
         {
             arm_bound();
 
+            // Its report is never dropped for a full queue, and a slow
+            // server's request in flight gives way to it.
+            Raven_juce::mark_this_thread_ending();
             report_unhandled_exception (std::runtime_error ("Unknown exception type."));
 
-            Raven_juce::wait_for_reports_of_this_thread();
+            Raven_juce::wait_for_final_reports();
 
             std::cerr << "unhandled c++ exception" << std::endl;
 

@@ -17,10 +17,14 @@ namespace
 {
     const char* const client_name = "raven-juce";
 
+    using Clock = std::chrono::steady_clock;
+
     /** Everything a report needs from the moment and the thread it was made on. */
     struct PendingReport
     {
         uint64_t ticket = 0;
+        bool ends_the_process = false; // made on the terminate or crash path
+        Clock::time_point deadline;    // of a report of the process's end: from the moment it was made
         std::string message;
         bool has_exception = false;
         juce::String exception_type;
@@ -175,66 +179,104 @@ namespace
         return Raven_juce::base64_encode (compressed);
     }
 
-    void send (const PendingReport& report, int timeout_ms)
+    juce::String make_headers (const PendingReport& report)
     {
-        const juce::String store_url = "https://" + juce::String (report.host) + "/api/"
-                                     + juce::String (report.project_id) + "/store/";
-
-        const auto body = make_body (make_event (report));
-
         juce::String headers;
         headers << "X-Sentry-Auth: Sentry sentry_version=5, sentry_timestamp=5058341942, sentry_key="
                 << juce::String (report.public_key) << ", sentry_client=raven-juce/1.0" << "\n"
                 << "User-Agent: raven-juce" << "\n"
                 << "Origin: " << quorvane_build::crash_origin_url << "\n";
+        return headers;
+    }
 
-        int status_code = 0;
+    /** The start of the answer, up to the cap; the rest is never read. */
+    juce::String read_answer (juce::WebInputStream& stream)
+    {
+        juce::MemoryBlock answer ((size_t) Raven_juce::max_answer_bytes);
+        int length = 0;
 
-        // A bounded time-out: a server that never answers must not keep the
-        // sender (and with it the logger's shutdown) waiting for ever.
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                 .withExtraHeaders (headers)
-                                 .withConnectionTimeoutMs (timeout_ms)
-                                 .withNumRedirectsToFollow (5)
-                                 .withStatusCode (&status_code);
-
-        const auto url = juce::URL (store_url).withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
-
-        if (auto stream = url.createInputStream (options))
+        while (length < Raven_juce::max_answer_bytes)
         {
-            const auto answer = stream->readEntireStreamAsString();
-            std::cout << status_code << ":" << answer << std::endl;
+            const auto n = stream.read (static_cast<char*> (answer.getData()) + length, Raven_juce::max_answer_bytes - length);
+
+            if (n <= 0)
+                break;
+
+            length += n;
         }
-        else
-        {
-            std::cerr << "failed to send error report." << std::endl;
-        }
+
+        return juce::String::createStringFromData (answer.getData(), length);
+    }
+
+    /** At least 1: the framework takes 0 for no time-out at all. */
+    int milliseconds_until (Clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        return (int) std::clamp<long long> (left, 1, Raven_juce::request_timeout_ms);
     }
 
     //==============================================================================
-    /** The one sender thread of the process, fed in report order. */
+    /** The one sender thread of the process, fed in report order (the
+        reports of the process's end ahead of the others), and beside it a
+        watchdog that cancels the request in flight at its deadline: the
+        framework's connection time-out bounds neither a server that answers
+        and then keeps sending nor one that sends a trickle. */
     class ReportSender
     {
     public:
         ~ReportSender() { finish(); }
 
-        /** Queues a report; answers its ticket, or 0 when the queue is full. */
-        uint64_t enqueue (PendingReport report)
+        struct Queued
+        {
+            uint64_t ticket = 0;         // 0: the queue was full and the report is dropped
+            bool dropped_oldest = false; // a report of the end took an ordinary report's place
+        };
+
+        Queued enqueue (PendingReport report)
         {
             const std::lock_guard<std::mutex> lock (mutex);
+            Queued queued;
+
+            const auto first_ordinary = [this]
+            {
+                return std::find_if (queue.begin(), queue.end(), [] (const PendingReport& r) { return ! r.ends_the_process; });
+            };
 
             if (queue.size() >= Raven_juce::max_queued_reports)
-                return 0;
+            {
+                const auto oldest_ordinary = first_ordinary();
 
-            report.ticket = ++last_ticket;
-            queue.push_back (std::move (report));
+                if (! report.ends_the_process || oldest_ordinary == queue.end())
+                    return queued;
+
+                queue.erase (oldest_ordinary);
+                queued.dropped_oldest = true;
+            }
+
+            report.ticket = queued.ticket = ++last_ticket;
+
+            if (report.ends_the_process)
+            {
+                // The process ends soon after it: it goes behind the earlier
+                // reports of the end and ahead of every ordinary one, and an
+                // ordinary request in flight (a slow server's) gives way.
+                report.deadline = Clock::now() + std::chrono::milliseconds (Raven_juce::request_timeout_ms);
+                queue.insert (first_ordinary(), std::move (report));
+
+                if (in_flight.ticket != 0 && ! in_flight.ends_the_process)
+                    cut_in_flight_short (Clock::now());
+            }
+            else
+            {
+                queue.push_back (std::move (report));
+            }
 
             // While a finish is under way the old thread drains the queue.
             if (! thread.joinable() && ! finishing)
                 start();
 
             wake.notify_one();
-            return last_ticket;
+            return queued;
         }
 
         /** Sends what is queued, then stops the thread. */
@@ -249,7 +291,8 @@ namespace
                     return;
 
                 finishing = true;
-                finish_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (Raven_juce::finish_timeout_ms);
+                finish_deadline = Clock::now() + std::chrono::milliseconds (Raven_juce::finish_timeout_ms);
+                cut_in_flight_short (finish_deadline);
                 wake.notify_one();
                 to_join = std::move (thread);
             }
@@ -271,18 +314,44 @@ namespace
             if (std::this_thread::get_id() == sender_id)
                 return;
 
-            done.wait_for (lock, std::chrono::milliseconds (timeout_ms), [&] { return completed >= ticket; });
+            // Not by number: a report of the end overtakes older ones.
+            done.wait_for (lock, std::chrono::milliseconds (timeout_ms), [&]
+            {
+                return in_flight.ticket != ticket
+                    && std::none_of (queue.begin(), queue.end(), [&] (const PendingReport& r) { return r.ticket == ticket; });
+            });
         }
 
     private:
+        /** The request in flight, as the sender and the watchdog share it. */
+        struct InFlight
+        {
+            uint64_t ticket = 0; // 0: none
+            bool ends_the_process = false;
+            Clock::time_point deadline;
+            juce::WebInputStream* stream = nullptr; // while it may be cancelled
+            bool cancelled = false;
+        };
+
         void start()
         {
             thread = std::thread ([this] { run(); });
             sender_id = thread.get_id();
         }
 
+        /** Brings the deadline of the request in flight forward. Called with the lock held. */
+        void cut_in_flight_short (Clock::time_point deadline)
+        {
+            if (in_flight.ticket != 0 && deadline < in_flight.deadline)
+            {
+                in_flight.deadline = deadline;
+                watch.notify_one();
+            }
+        }
+
         void run()
         {
+            std::thread watchdog ([this] { watch_requests(); });
             std::unique_lock<std::mutex> lock (mutex);
 
             for (;;)
@@ -297,39 +366,135 @@ namespace
 
                 // While the logger goes (the host is exiting) the queue gets a
                 // bounded time in all, not one time-out per report.
-                int timeout_ms = Raven_juce::request_timeout_ms;
-
+                auto deadline = report.ends_the_process ? report.deadline
+                                                        : Clock::now() + std::chrono::milliseconds (Raven_juce::request_timeout_ms);
                 if (finishing)
-                {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (finish_deadline - std::chrono::steady_clock::now()).count();
-                    timeout_ms = (int) std::min<long long> (timeout_ms, left);
-                }
+                    deadline = std::min (deadline, finish_deadline);
+
+                in_flight = { report.ticket, report.ends_the_process, deadline, nullptr, false };
+                watch.notify_one();
+                const bool shutting_down = finishing;
 
                 lock.unlock();
 
-                if (timeout_ms > 0)
-                    send (report, timeout_ms);
-                else
+                if (Clock::now() < deadline)
+                    send (report);
+                else if (shutting_down)
                     std::cerr << "error report not sent: the reporter is shutting down." << std::endl;
+                else
+                    std::cerr << "failed to send error report." << std::endl;
 
                 lock.lock();
 
-                completed = report.ticket;
+                in_flight = {};
                 done.notify_all();
             }
 
             sender_id = {};
+            stop_watching = true;
+            watch.notify_one();
+            lock.unlock();
+
+            watchdog.join();
+
+            lock.lock();
+            stop_watching = false;
+        }
+
+        /** Cancels the request in flight once its deadline has passed. */
+        void watch_requests()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            while (! stop_watching)
+            {
+                if (in_flight.ticket == 0 || in_flight.cancelled)
+                {
+                    watch.wait (lock);
+                }
+                else if (Clock::now() < in_flight.deadline)
+                {
+                    watch.wait_until (lock, in_flight.deadline);
+                }
+                else
+                {
+                    // Under the lock, so the stream is not deleted meanwhile.
+                    // The framework's cancel lets a connect or read on the
+                    // sender thread come back within a second.
+                    in_flight.cancelled = true;
+
+                    if (in_flight.stream != nullptr)
+                        in_flight.stream->cancel();
+                }
+            }
+        }
+
+        /** Hands the watchdog the request's stream (null: takes it back);
+            answers false when the request is already past its deadline. */
+        bool watch_stream (juce::WebInputStream* stream)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (stream != nullptr && (in_flight.cancelled || Clock::now() >= in_flight.deadline))
+                return false;
+
+            in_flight.stream = stream;
+            return true;
+        }
+
+        Clock::time_point deadline_in_flight()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return in_flight.deadline;
+        }
+
+        void send (const PendingReport& report)
+        {
+            const juce::String store_url = "https://" + juce::String (report.host) + "/api/"
+                                         + juce::String (report.project_id) + "/store/";
+
+            const auto body = make_body (make_event (report));
+            const auto url = juce::URL (store_url).withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+
+            // The stream URL::createInputStream would make for a POST, made
+            // here so that the watchdog can cancel it. The connection time-out
+            // is the time left, so connecting gives up by the deadline too.
+            juce::WebInputStream stream (url, true);
+            stream.withExtraHeaders (make_headers (report))
+                  .withConnectionTimeout (milliseconds_until (deadline_in_flight()))
+                  .withNumRedirectsToFollow (5);
+
+            bool answered = false;
+            int status_code = 0;
+            juce::String answer;
+
+            if (watch_stream (&stream))
+            {
+                answered = stream.connect (nullptr) && ! stream.isError();
+                status_code = stream.getStatusCode();
+
+                if (answered)
+                    answer = read_answer (stream);
+
+                watch_stream (nullptr);
+            }
+
+            if (answered)
+                std::cout << status_code << ":" << answer << std::endl;
+            else
+                std::cerr << "failed to send error report." << std::endl;
         }
 
         std::mutex mutex;
-        std::condition_variable wake, done;
+        std::condition_variable wake, done, watch;
         std::deque<PendingReport> queue;
         std::thread thread;
         std::thread::id sender_id;
         bool finishing = false;
-        std::chrono::steady_clock::time_point finish_deadline;
+        bool stop_watching = false;
+        Clock::time_point finish_deadline;
         uint64_t last_ticket = 0;
-        uint64_t completed = 0;
+        InFlight in_flight;
     };
 
     ReportSender& sender()
@@ -338,7 +503,8 @@ namespace
         return instance;
     }
 
-    thread_local uint64_t last_ticket_of_this_thread = 0;
+    thread_local bool this_thread_ends_the_process = false;
+    thread_local uint64_t last_final_ticket = 0; // of this thread's reports of the end
     thread_local bool capturing = false;
 } // namespace
 
@@ -393,10 +559,17 @@ void Raven_juce::captureMessageInternal (const std::string& message, const std::
         report.exception_what = what_of (*exception);
     }
 
-    if (const auto ticket = sender().enqueue (std::move (report)))
-        last_ticket_of_this_thread = ticket;
-    else
+    report.ends_the_process = this_thread_ends_the_process;
+
+    const auto queued = sender().enqueue (std::move (report));
+
+    if (queued.dropped_oldest)
+        std::cerr << "too many error reports waiting, the oldest is dropped." << std::endl;
+
+    if (queued.ticket == 0)
         std::cerr << "too many error reports waiting, this one is dropped." << std::endl;
+    else if (this_thread_ends_the_process)
+        last_final_ticket = queued.ticket;
 }
 
 juce::StringArray Raven_juce::split_backtrace (const juce::String& backtrace)
@@ -462,9 +635,16 @@ void Raven_juce::finish_pending_reports()
     sender().finish();
 }
 
-void Raven_juce::wait_for_reports_of_this_thread()
+void Raven_juce::mark_this_thread_ending()
 {
-    if (last_ticket_of_this_thread != 0)
-        sender().wait_for (last_ticket_of_this_thread, request_timeout_ms + 2000);
+    this_thread_ends_the_process = true;
+}
+
+void Raven_juce::wait_for_final_reports()
+{
+    // Past the report's own deadline by the time a cancelled request takes
+    // to come back.
+    if (last_final_ticket != 0)
+        sender().wait_for (last_final_ticket, request_timeout_ms + 2000);
 }
 } // namespace vq

@@ -10,8 +10,9 @@ namespace vq
 {
 /** Client of the Sentry store protocol (version 5). Each report becomes one
     error event that a process-wide sender thread builds, compresses and posts
-    over HTTPS, one after another in the order the reports were made, so that
-    no reporting thread waits for the network. */
+    over HTTPS, one after another in the order the reports were made (the
+    report of the process's end ahead of the others), so that no reporting
+    thread waits for the network. */
 class Raven_juce
 {
 public:
@@ -46,21 +47,37 @@ public:
         sender thread. A later report starts it again. */
     static void finish_pending_reports();
 
-    /** Waits, bounded, until every report this thread queued has been sent
-        (or given up). Used by the terminate path before the process ends. */
-    static void wait_for_reports_of_this_thread();
+    /** From here on the reports this thread makes are those of the process's
+        end (the terminate and crash paths): a full queue makes room for them,
+        they go out before every ordinary report waiting, and an ordinary
+        request in flight gives way to them. */
+    static void mark_this_thread_ending();
 
-    /** How many reports may wait for the sender; one beyond is dropped. */
+    /** Waits, bounded, until the reports this thread made since
+        mark_this_thread_ending have been sent (or given up); at once when it
+        made none. Used by the terminate path before the process ends. */
+    static void wait_for_final_reports();
+
+    /** How many reports may wait for the sender. One beyond is dropped; a
+        report of the process's end takes the place of the oldest ordinary
+        report waiting instead. */
     static constexpr size_t max_queued_reports = 32;
 
-    /** How long the terminate path waits for its report, and how long one
-        request may stall before it is given up. */
+    /** How long one request may take in all (connection, upload and answer)
+        before it is given up, and how long the terminate path waits for its
+        report from the moment it was made. */
     static constexpr int request_timeout_ms = 10000;
 
     /** How long finish_pending_reports (the logger's deletion, so the host's
-        exit) waits for the queue at most: requests made meanwhile get only the
-        time that is left, and what has not gone out by then is dropped. */
+        exit) waits for the queue at most: the request in flight and requests
+        made meanwhile get only the time that is left, and what has not gone
+        out by then is dropped. */
     static constexpr int finish_timeout_ms = request_timeout_ms;
+
+    /** How much of the server's answer is read. It is only printed: an answer
+        that never ends (or announces gigabytes) must neither hold the sender
+        nor fill the memory. */
+    static constexpr int max_answer_bytes = 4096;
 
     const std::string public_key;
     const std::string host;

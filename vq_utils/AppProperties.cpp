@@ -1,5 +1,7 @@
 #include "AppProperties.h"
 
+#include <filesystem>
+
 namespace vq
 {
 namespace
@@ -105,9 +107,18 @@ void AppProperties::log_if_unreadable (const juce::PropertiesFile& file)
 {
     // The file's values are then the defaults (or the all-users file's);
     // the damaged file stays as it is until a changed setting replaces it.
-    if (! file.isValidFile())
-        juce::Logger::writeToLog ("Settings file could not be read, its settings are left at their defaults: "
-                                  + file.getFile().getFullPathName());
+    // Anything but a regular file under the name (a pipe, a device, a folder)
+    // is never opened: reading it might never finish.
+    if (file.isValidFile())
+        return;
+
+    const auto path = file.getFile().getFullPathName();
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (std::filesystem::u8path (path.toStdString()), error))
+        juce::Logger::writeToLog ("Settings file left unread, it is not a regular file: " + path);
+    else
+        juce::Logger::writeToLog ("Settings file could not be read, its settings are left at their defaults: " + path);
 }
 
 juce::PropertiesFile* AppProperties::getUserSettings()

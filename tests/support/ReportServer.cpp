@@ -136,6 +136,8 @@ ReportServer::ReportServer (Options options)
                                   "--hold-all-ms", juce::String (options.hold_all_ms) };
     if (options.close_without_answer)
         arguments.add ("--close-without-answer");
+    if (options.endless_answer)
+        arguments.addArray ({ "--endless-answer", "--answer-bytes-per-second", juce::String (options.answer_bytes_per_second) });
 
     std::vector<char*> argv;
     for (auto& a : arguments)

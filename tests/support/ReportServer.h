@@ -45,6 +45,10 @@ public:
         int hold_all_ms = 0;
         /** Takes each request in, then closes the connection without an answer. */
         bool close_without_answer = false;
+        /** Answers with a body of "x" that announces 100 MB and never ends. */
+        bool endless_answer = false;
+        /** How fast that body comes; 0: as fast as the client reads it. */
+        int answer_bytes_per_second = 0;
     };
 
     ReportServer();

@@ -1,8 +1,16 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace quorvane_test
 {
@@ -24,6 +32,36 @@ bool pump_until (const std::function<bool()>& condition, int timeout_millisecond
     }
 
     return true;
+}
+
+void expect_returns_within (int timeout_milliseconds, const char* what, std::function<void()> call)
+{
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+    };
+
+    auto state = std::make_shared<State>();
+
+    std::thread ([state, call = std::move (call)]
+    {
+        call();
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->done = true;
+        state->returned.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock (state->mutex);
+
+    if (state->returned.wait_for (lock, std::chrono::milliseconds (timeout_milliseconds), [&] { return state->done; }))
+        return;
+
+    ADD_FAILURE() << what << " did not return within " << timeout_milliseconds << " ms";
+    std::fflush (stdout);
+    std::fflush (stderr);
+    std::_Exit (1);
 }
 
 namespace

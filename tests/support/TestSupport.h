@@ -18,6 +18,13 @@ void pump_messages (int milliseconds);
     answers whether it held. */
 bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds = 5000);
 
+/** Runs the call on a thread of its own and waits for it at most the given
+    time. A call that has not come back by then fails the test and ends the
+    test process at once: the call cannot be taken back, and whatever the test
+    did next (its tear-down included) could wait for it too, so the test would
+    hang instead of failing. */
+void expect_returns_within (int timeout_milliseconds, const char* what, std::function<void()> call);
+
 /** Everything written to a standard stream while the capture lives. */
 class StreamCapture
 {

@@ -7,7 +7,10 @@ path, headers in order, body as base64) before it is answered, so a test can
 wait for a request without racing the reply. The first request can be held
 back: its answer waits until DIR/release exists or --hold-first-ms has passed;
 --hold-all-ms holds every answer that way. With --close-without-answer the
-connection is closed once the request is in, with no answer at all.
+connection is closed once the request is in, with no answer at all. With
+--endless-answer the answer announces 100 MB and never ends: its body is "x"
+after "x", at --answer-bytes-per-second (0: as fast as the client takes them),
+until the client goes.
 
 The server ends by itself after --lifetime-s seconds or as soon as the process
 that started it is gone, so a crashed test never leaves it behind.
@@ -41,6 +44,8 @@ def main():
     parser.add_argument("--hold-first-ms", type=int, default=0)
     parser.add_argument("--hold-all-ms", type=int, default=0)
     parser.add_argument("--close-without-answer", action="store_true")
+    parser.add_argument("--endless-answer", action="store_true")
+    parser.add_argument("--answer-bytes-per-second", type=int, default=0)
     parser.add_argument("--lifetime-s", type=int, default=600)
     args = parser.parse_args()
 
@@ -88,6 +93,10 @@ def main():
                 self.close_connection = True
                 return
 
+            if args.endless_answer:
+                self.send_endless_answer()
+                return
+
             answer = args.body.encode("utf-8")
             self.send_response(args.status)
             self.send_header("Content-Type", "application/json")
@@ -97,6 +106,25 @@ def main():
             self.wfile.write(answer)
             self.wfile.flush()
             self.close_connection = True
+
+        def send_endless_answer(self):
+            self.close_connection = True
+            self.send_response(args.status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(100 * 1000 * 1000))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            rate = args.answer_bytes_per_second
+            # A twentieth of the rate every 50 ms, or large pieces without a pause.
+            piece = b"x" * (max(1, rate // 20) if rate > 0 else 16384)
+            try:
+                while True:
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    if rate > 0:
+                        time.sleep(0.05)
+            except (OSError, ValueError):
+                log.write("the client left the endless answer\n")
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
