@@ -182,14 +182,8 @@ namespace
                                       + escaped_bytes (file.getFullPathName()));
     }
 
-    // A preset is a regular file, or a link to one. Anything else that bears
-    // the name (a pipe, a device) may never end or never answer: reading it
-    // would hold the host's thread for good.
-    bool is_regular_file (const juce::File& file)
-    {
-        std::error_code error;
-        return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
-    }
+    // A preset is a regular file, or a link to one.
+    using vq::is_regular_file;
 
     void collect_names (const juce::File& folder, juce::StringArray& names)
     {

@@ -113,9 +113,8 @@ void AppProperties::log_if_unreadable (const juce::PropertiesFile& file)
         return;
 
     const auto path = file.getFile().getFullPathName();
-    std::error_code error;
 
-    if (! std::filesystem::is_regular_file (std::filesystem::u8path (path.toStdString()), error))
+    if (! is_regular_file (file.getFile()))
         juce::Logger::writeToLog ("Settings file left unread, it is not a regular file: " + path);
     else
         juce::Logger::writeToLog ("Settings file could not be read, its settings are left at their defaults: " + path);
@@ -176,6 +175,12 @@ juce::File user_data_folder (bool commonToAllUsers)
     const auto file = default_file (make_options ("preset", commonToAllUsers));
 
     return file == juce::File() ? juce::File() : file.getParentDirectory();
+}
+
+bool is_regular_file (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
 }
 
 } // namespace vq

@@ -67,4 +67,9 @@ private:
     platform has no such folder. */
 juce::File user_data_folder (bool commonToAllUsers);
 
+/** True for a regular file or a link to one. Anything else under a name the
+    product reads (a pipe, a device, a folder) may never end or never answer:
+    opening or reading it would hold the host's thread for good. */
+bool is_regular_file (const juce::File& file);
+
 } // namespace vq
