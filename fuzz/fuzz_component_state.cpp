@@ -2,11 +2,14 @@
 // IComponent::setState, read by the module's wrapper (its private section at
 // the end) and then by the processor.
 #include "FuzzSupport.h"
-#include "StateSupport.h"
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+
+// After the X headers above, which the framework's headers that it includes
+// would otherwise leave out.
+#include "StateSupport.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
