@@ -130,11 +130,11 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     create_parameters();
 
-    parameters.state = juce::ValueTree ("QuorvaneState");
-
-    // Follows the tree through every state load (a listener of the tree
-    // object, not of what it holds).
+    // A listener of the tree object, not of what it holds, so it follows the
+    // tree through every state load. Added before the tree has children
+    // that the parameters' timer could write to.
     parameters.state.addListener (this);
+    parameters.state = juce::ValueTree ("QuorvaneState");
 }
 
 void QuorvaneAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
