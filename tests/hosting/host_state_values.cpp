@@ -96,6 +96,9 @@ namespace
 
         ~OpenInstance()
         {
+            // While the editor has been drawing for a while: its OpenGL driver
+            // and the module are loaded.
+            keep_modules_loaded();
             window.reset();
             if (plugin != nullptr)
                 plugin->releaseResources();
