@@ -187,3 +187,58 @@ TEST (HostingStateValues, AutomationThatIsNoNumberChangesNothingWhileTheEditorIs
         }
     }
 }
+
+TEST (HostingStateValues, AProgramValueThatIsNoNumberChoosesNoProgram)
+{
+    // Three presets, told apart by their top level: the wrapper offers the
+    // host its program parameter.
+    const auto presets = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("Quorvane").getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const std::pair<const char*, float> made[] = { { "A", -30.0f }, { "B", -60.0f }, { "C", 10.0f } };
+    for (auto& [name, max_db] : made)
+        ASSERT_TRUE (presets.getChildFile (juce::String (name) + ".preset")
+                         .replaceWithText ("<QuorvaneState><PARAM id=\"maxDb\" value=\"" + juce::String (max_db) + "\"/></QuorvaneState>"));
+
+    OpenInstance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    auto& plugin = *instance.plugin;
+    ASSERT_EQ (plugin.getNumPrograms(), 3);
+
+    juce::AudioProcessorParameter* program = nullptr;
+    for (auto* param : plugin.getParameters())
+        if (param->getName (100) == "Program")
+            program = param;
+    ASSERT_NE (program, nullptr);
+
+    // As a host's automation reaches the module: through the edit controller
+    // and with the next blocks.
+    const auto choose = [&] (float value)
+    {
+        program->setValue (value);
+        for (int block = 0; block < 4; ++block)
+        {
+            pump_messages (50);
+            instance.process_a_block();
+        }
+        pump_messages (100);
+    };
+
+    // No program for a value that is no number (the packaged wrapper chose
+    // one whose index is far below 0, which the processor refuses with a
+    // failed assertion); the ends of the range for the infinities.
+    ErrorOutputCapture err;
+    struct Case { float value; int preset; };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 1 }, { -std::numeric_limits<float>::quiet_NaN(), 1 },
+        { std::numeric_limits<float>::infinity(), 2 }, { -std::numeric_limits<float>::infinity(), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        choose (0.5f);
+        ASSERT_EQ (saved_values (plugin).at ("maxDb"), made[1].second);
+        choose (c.value);
+        EXPECT_EQ (saved_values (plugin).at ("maxDb"), made[c.preset].second) << c.value;
+    }
+    EXPECT_TRUE (report_lines (err.text()).isEmpty()) << err.text();
+}
