@@ -81,7 +81,49 @@ float block_size_reading (const juce::String& text)
 
     return (float) std::log2 ((double) n);
 }
+
+std::optional<double> stored_number (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool() || value.isDouble())
+    {
+        const auto number = (double) value;
+        return std::isnan (number) ? std::nullopt : std::optional<double> (number);
+    }
+
+    // Nothing, binary data, arrays and objects are no numbers.
+    if (! value.isString())
+        return std::nullopt;
+
+    // The framework's own reading, which gives 0 for a text without a number
+    // and leaves the text where it was; whether it moved tells them apart.
+    const auto text = value.toString();
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto end = start;
+    const auto number = juce::CharacterFunctions::readDoubleValue (end);
+
+    if (end == start || std::isnan (number))
+        return std::nullopt;
+
+    return number;
+}
 } // namespace parameter_texts
+
+namespace parameter_values
+{
+std::size_t fft_length (double block_size)
+{
+    const auto exponent = std::isnan (block_size) ? 11.0 : juce::jlimit (11.0, 14.0, std::round (block_size));
+    return (std::size_t) 1 << (int) exponent;
+}
+
+int slot (double instance_id)
+{
+    if (std::isnan (instance_id))
+        return -1;
+
+    return (int) juce::jlimit (-1.0, 7.0, instance_id);
+}
+} // namespace parameter_values
 
 juce::RangedAudioParameter* add_float_parameter (juce::AudioProcessorValueTreeState& parameters,
                                                  const juce::String& id,

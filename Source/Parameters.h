@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 /** The texts and readings of the plug-in's parameters, as hosts show them. */
 namespace parameter_texts
 {
@@ -21,6 +23,26 @@ namespace parameter_texts
 
     juce::String block_size_text (float value);
     float block_size_reading (const juce::String& text);
+
+    /** A parameter's value as a state document stores it, read as the
+        framework reads it (an infinity for a number too large for it); none
+        for a value that begins with no number or reads as "nan", which is no
+        value at all. */
+    std::optional<double> stored_number (const juce::var& value);
+}
+
+/** What the editor and the processor make of a parameter's value. Each takes
+    any value, one that is not a number too, and gives a valid result. */
+namespace parameter_values
+{
+    /** The transform length of a "blockSize" value: 2 to the power of the
+        whole exponent nearest to it within 11..14 (2048 for one that is not
+        a number). */
+    std::size_t fft_length (double block_size);
+
+    /** The slot an "instanceId" value prefers: truncated, within -1..7 (-1,
+        none, for one that is not a number). */
+    int slot (double instance_id);
 }
 
 /** Builds the range of a level parameter and adds it with the decibel texts

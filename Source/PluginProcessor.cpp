@@ -13,6 +13,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace
 {
     juce::String on_off_text (float v) { return v > 0.5f ? "on" : "off"; }
@@ -46,6 +48,66 @@ namespace
     {
         vq::show_warning_box ("Failed to load state", "The given data does not appear to be valid XML.");
     }
+
+    /** Makes a loaded document a whole parameter tree. The framework sets a
+        parameter that the tree has no value for to its default, so every
+        parameter the document leaves out, or gives a value that is no number,
+        gets its current value here and so keeps it. Every direct child with
+        a parameter's "id" counts, as it does for the framework; the rest of
+        the document stays as it came. Answers the IDs that are given a
+        value. */
+    juce::StringArray complete_state (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters,
+                                      const juce::Array<juce::AudioProcessorParameter*>& all)
+    {
+        static const juce::Identifier id_key ("id"), value_key ("value"), param_type ("PARAM");
+
+        auto current_value = [&] (const juce::String& id) { return (double) parameters.getRawParameterValue (id)->load(); };
+
+        juce::StringArray named, present;
+
+        for (auto child : tree)
+        {
+            const auto id = child.getProperty (id_key).toString();
+
+            if (parameters.getParameter (id) == nullptr)
+                continue;
+
+            present.addIfNotAlreadyThere (id);
+
+            // Of children that share an ID, the framework's parameter ends
+            // with the last one's value.
+            if (const auto number = parameter_texts::stored_number (child.getProperty (value_key)))
+            {
+                named.addIfNotAlreadyThere (id);
+
+                // Held to the range as the parameter holds it (an infinity
+                // among them), so that a later save writes the value the
+                // parameter took, not the text that was loaded.
+                const auto& range = parameters.getParameter (id)->getNormalisableRange();
+                if (! (*number >= range.start && *number <= range.end))
+                    child.setProperty (value_key, (double) (*number < range.start ? range.start : range.end), nullptr);
+            }
+            else
+            {
+                named.removeString (id);
+                child.setProperty (value_key, current_value (id), nullptr);
+            }
+        }
+
+        // In the order the framework adds the missing ones, so a document
+        // saved afterwards lists them as it did.
+        juce::StringArray missing;
+        for (auto* parameter : all)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (! present.contains (ranged->getParameterID()))
+                    missing.add (ranged->getParameterID());
+        std::sort (missing.begin(), missing.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+
+        for (const auto& id : missing)
+            tree.appendChild (juce::ValueTree (param_type, { { id_key, id }, { value_key, current_value (id) } }), nullptr);
+
+        return named;
+    }
 } // namespace
 
 //==============================================================================
@@ -68,7 +130,25 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     create_parameters();
 
+    // A listener of the tree object, not of what it holds, so it follows the
+    // tree through every state load. Added before the tree has children
+    // that the parameters' timer could write to.
+    parameters.state.addListener (this);
     parameters.state = juce::ValueTree ("QuorvaneState");
+}
+
+void QuorvaneAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    // A change of a value goes into the undo history's open transaction, and
+    // a host's automation comes without gestures, so it would all pile up in
+    // one transaction, which the history never trims however long it grows.
+    // Closed after a bounded number of changes, the transactions stay small,
+    // and the history drops the oldest of them beyond its limits (the
+    // framework's defaults: 30000 units, each change counting the size of
+    // its record, but never fewer than 30 transactions): 31 transactions of
+    // at most this many changes.
+    if (undo_manager.getNumActionsInCurrentTransaction() >= changes_per_transaction)
+        undo_manager.beginNewTransaction();
 }
 
 void QuorvaneAudioProcessor::create_parameters()
@@ -109,6 +189,8 @@ void QuorvaneAudioProcessor::create_parameters()
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
+    parameters.state.removeListener (this);
+
     if (instance_id.isValid())
         channel_activity_set::clear_slot (instance_id.getId());
 }
@@ -125,7 +207,7 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     if (! instance_id.isValid())
     {
-        const auto preferred = (int) instance_id_range.convertFrom0to1 (instance_id_param->getValue());
+        const auto preferred = parameter_values::slot (instance_id_range.convertFrom0to1 (instance_id_param->getValue()));
         const auto slot = instance_id.acquire (preferred);
         instance_id_param->setValue (instance_id_range.convertTo0to1 ((float) slot));
     }
@@ -322,9 +404,16 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const juce::ScopedLock sl (lock);
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto tree = juce::ValueTree::fromXml (*xml);
+    const auto named = complete_state (tree, parameters, getParameters());
+    parameters.replaceState (tree);
 
-    const auto preferred = (int) instance_id_range.convertFrom0to1 (instance_id_param->getValue());
+    // A document that gives no slot leaves the instance where it is, even
+    // when the parameter still holds a slot that an earlier load preferred
+    // and did not get.
+    const auto preferred = named.contains ("instanceId") || ! instance_id.isValid()
+                               ? parameter_values::slot (instance_id_range.convertFrom0to1 (instance_id_param->getValue()))
+                               : instance_id.getId();
     instance_id.acquire (preferred);
 }
 

@@ -9,7 +9,8 @@ class QuorvaneAudioProcessorEditor;
 /** The plug-in instance: passes the audio through untouched and feeds up to two
     channels of every block, as left/right or mid/side, into the two analysers of
     its slot in the shared analyser table. */
-class QuorvaneAudioProcessor : public juce::AudioProcessor
+class QuorvaneAudioProcessor : public juce::AudioProcessor,
+                               private juce::ValueTree::Listener
 {
 public:
     QuorvaneAudioProcessor();
@@ -56,8 +57,13 @@ public:
         built, which the audio thread must never do.) */
     void set_audio_thread_editor (QuorvaneAudioProcessorEditor* editor) noexcept { audio_thread_editor = editor; }
 
+    /** The most changes one transaction of the undo history holds. */
+    static constexpr int changes_per_transaction = 100;
+
 private:
     void create_parameters();
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
     juce::UndoManager undo_manager;
     juce::AudioProcessorValueTreeState parameters;

@@ -7,6 +7,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
+// After the X headers above, which the framework's headers that it includes
+// would otherwise leave out.
+#include "StateSupport.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -49,7 +53,11 @@ namespace
             // fuzzer never runs it.
             event_loop = std::make_unique<juce::HostDrivenEventLoop>();
 
-            defaults = get_state();
+            // Each input is loaded over values that are none of the
+            // defaults, so that a value reset to its default shows.
+            const auto away = quorvane_fuzz::state::away_document();
+            set_state (away.toRawUTF8(), away.getNumBytesAsUTF8());
+            start = get_state();
         }
 
         juce::MemoryBlock get_state() const
@@ -70,6 +78,24 @@ namespace
             component->setState (&stream);
         }
 
+        // The part of a chunk that the module's wrapper hands to the
+        // processor: all of it, but for a private section at its end whose
+        // size fits (a zero marker, the data, its size, the identifier).
+        static juce::MemoryBlock processor_part (const void* data, size_t size)
+        {
+            const size_t identifier = std::strlen ("JUCEPrivateData");
+            const auto* bytes = static_cast<const char*> (data);
+            if (size >= identifier + 8 && std::memcmp (bytes + size - identifier, "JUCEPrivateData", identifier) == 0)
+            {
+                uint64_t section = 0;
+                std::memcpy (&section, bytes + size - identifier - 8, 8);
+                const uint64_t trailer = identifier + 8;
+                if (size >= trailer + 8 && section <= size - trailer - 8)
+                    return juce::MemoryBlock (data, (size_t) (size - section - trailer - 8));
+            }
+            return juce::MemoryBlock (data, size);
+        }
+
         // The processor's document of a state the module wrote itself.
         static juce::MemoryBlock document_of (const juce::MemoryBlock& state)
         {
@@ -84,7 +110,7 @@ namespace
 
         Vst::IComponent* component = nullptr;
         std::unique_ptr<juce::HostDrivenEventLoop> event_loop;
-        juce::MemoryBlock defaults;
+        juce::MemoryBlock start;
     };
 
     Component& subject()
@@ -107,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     quorvane_fuzz::current_input().replaceAll (data, size);
     auto& c = subject();
 
-    c.set_state (c.defaults.getData(), c.defaults.getSize());
+    c.set_state (c.start.getData(), c.start.getSize());
     const auto before = Component::document_of (c.get_state());
 
     c.set_state (data, size);
@@ -118,6 +144,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (after != before
         && juce::XmlDocument (juce::MemoryInputStream (data, size, false).readEntireStreamAsString()).getDocumentElement() == nullptr)
         quorvane_fuzz::fail ("a chunk without a document changed the processor's state");
+
+    // What the module saves gives every parameter a finite value in its
+    // range, and the values the processor's part gives no value to (the
+    // slot among them, which the module saves) are those of before.
+    std::map<juce::String, float> values_before, values_after;
+    if (const auto* fault = quorvane_fuzz::state::fault_of_saved (before.toString(), &values_before))
+        quorvane_fuzz::fail (fault);
+    if (const auto* fault = quorvane_fuzz::state::fault_of_saved (after.toString(), &values_after))
+        quorvane_fuzz::fail (fault);
+
+    const auto part = size > 0 ? Component::processor_part (data, size) : juce::MemoryBlock();
+    const auto named = quorvane_fuzz::state::named_ids (part.getData(), part.getSize());
+    for (const auto& p : quorvane_fuzz::state::parameters())
+        if (! (named && named->count (p.id) > 0) && values_after[p.id] != values_before[p.id])
+            quorvane_fuzz::fail ("a chunk changed a parameter its document gives no value");
 
     return 0;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -167,4 +170,110 @@ TEST_F (Parameters, ATextThatReadsAsNotANumberGivesAValueInTheRange)
             EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << p->getName (100) << ": " << text;
         }
     }
+}
+
+namespace
+{
+    /** Values that are not numbers: quiet NaNs of both signs, and NaNs whose
+        payload lies low in the fraction, as a host's double NaN keeps it. */
+    std::vector<float> not_numbers()
+    {
+        std::vector<float> values { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+        for (std::uint32_t bits : { 0x7fc00007u, 0xffc00001u, 0x7f800001u })
+        {
+            float value = 0;
+            std::memcpy (&value, &bits, sizeof value);
+            values.push_back (value);
+        }
+        return values;
+    }
+
+    struct ChangeCounter : juce::AudioProcessorParameter::Listener
+    {
+        int changes = 0;
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+    };
+}
+
+TEST_F (Parameters, ANormalisedValueThatIsNotANumberLeavesEveryParameterAsItWas)
+{
+    for (auto* p : processor.getParameters())
+    {
+        const auto name = p->getName (100);
+
+        // Away from the default: a reset to it must show.
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.75f : 0.25f);
+        const auto before = p->getValue();
+        const auto text = p->getText (before, 1024);
+        ASSERT_NE (before, p->getDefaultValue()) << name;
+
+        ChangeCounter counter;
+        p->addListener (&counter);
+
+        for (auto value : not_numbers())
+        {
+            p->setValue (value);
+            EXPECT_EQ (p->getValue(), before) << name << ": setValue";
+            p->setValueNotifyingHost (value);
+            EXPECT_EQ (p->getValue(), before) << name << ": setValueNotifyingHost";
+
+            // Asked for the text of such a value, a host is shown the current one.
+            EXPECT_EQ (p->getText (value, 1024), text) << name;
+        }
+
+        // Nobody is told of a change that did not happen.
+        EXPECT_EQ (counter.changes, 0) << name;
+        p->removeListener (&counter);
+    }
+}
+
+TEST (ParameterValues, TheTransformLengthAndTheSlotTakeAnyValue)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Length { double block_size; std::size_t length; };
+    const Length lengths[] = {
+        { 11, 2048 }, { 12, 4096 }, { 13, 8192 }, { 14, 16384 }, { 12.4, 4096 }, { 12.6, 8192 },
+        { 0, 2048 }, { -1e30, 2048 }, { 1e30, 16384 }, { inf, 16384 }, { -inf, 2048 }, { nan, 2048 }, { -nan, 2048 },
+    };
+    for (const auto& c : lengths)
+        EXPECT_EQ (parameter_values::fft_length (c.block_size), c.length) << c.block_size;
+
+    struct Slot { double value; int slot; };
+    const Slot slots[] = {
+        { -1, -1 }, { 0, 0 }, { 3, 3 }, { 3.9, 3 }, { 7, 7 }, { -0.5, 0 }, { -2, -1 }, { 8, 7 },
+        { 1e30, 7 }, { -1e30, -1 }, { inf, 7 }, { -inf, -1 }, { nan, -1 },
+    };
+    for (const auto& c : slots)
+        EXPECT_EQ (parameter_values::slot (c.value), c.slot) << c.value;
+}
+
+TEST (StoredValues, ATextReadsAsANumberOnlyWhenItBeginsWithOne)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    for (const char* text : { "nan", "-nan", "NaN", "NAN", "+nan", " nan", "nan(0x1)", "", " ", "\t\r\n", "abc", "-", "+", ".",
+                              "-.", "e5", "x1", "in", "base64:AAAA", "--1", "+-1" })
+        EXPECT_FALSE (parameter_texts::stored_number (juce::var (text)).has_value()) << "'" << text << "'";
+
+    struct Case { const char* text; double value; };
+    const Case numbers[] = {
+        { "3.5", 3.5 }, { " 3.5", 3.5 }, { "-12abc", -12 }, { "0x1p999", 0 }, { ".5", 0.5 }, { "-0", 0 }, { "1e-999", 0 },
+        { "inf", inf }, { "-inf", -inf }, { "Infinity", inf }, { "1e999", inf }, { "-1e999", -inf }, { "1e39", 1e39 },
+    };
+    for (const auto& c : numbers)
+    {
+        const auto number = parameter_texts::stored_number (juce::var (c.text));
+        ASSERT_TRUE (number.has_value()) << c.text;
+        EXPECT_EQ (*number, c.value) << c.text;
+    }
+
+    // The values a tree holds as they are, rather than as text.
+    EXPECT_FALSE (parameter_texts::stored_number (juce::var()).has_value());
+    EXPECT_FALSE (parameter_texts::stored_number (juce::var (std::numeric_limits<double>::quiet_NaN())).has_value());
+    EXPECT_FALSE (parameter_texts::stored_number (juce::var (juce::MemoryBlock (4))).has_value());
+    EXPECT_EQ (parameter_texts::stored_number (juce::var (2.5)), 2.5);
+    EXPECT_EQ (parameter_texts::stored_number (juce::var (3)), 3.0);
 }

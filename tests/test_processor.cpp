@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -348,4 +349,48 @@ TEST (Processor, ProcessBlockAllocatesNothingOncePrepared)
     allocations::counting = false;
     delete probe;
     EXPECT_GT (allocations::count, 0);
+}
+
+// A host's automation of two parameters, without gestures, as the parameter
+// tree takes it in: each change is written into the tree, with the undo
+// history, by the next flush. The history stays within its bounds however
+// long it goes on; it still records, and a state load still clears it.
+TEST (Processor, AutomationWithoutGesturesKeepsTheUndoHistoryBounded)
+{
+    QuorvaneAudioProcessor p;
+    auto& parameters = p.get_parameters();
+    ASSERT_NE (parameters.undoManager, nullptr);
+    auto& history = *parameters.undoManager;
+
+    auto* max_db = parameters.getParameter ("maxDb");
+    auto* min_db = parameters.getParameter ("minDb");
+
+    // The units of one change, as the history counts them.
+    max_db->setValueNotifyingHost (0.25f);
+    parameters.copyState();
+    const int units_of_a_change = history.getNumberOfUnitsTakenUpByStoredCommands();
+    ASSERT_GT (units_of_a_change, 0);
+
+    // Beyond its limits the history keeps 30 transactions, and one more is
+    // open.
+    const int most_units = 31 * QuorvaneAudioProcessor::changes_per_transaction * units_of_a_change;
+
+    int largest = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float v = (float) (i % 1000) / 1000.0f;
+        max_db->setValueNotifyingHost (v);
+        min_db->setValueNotifyingHost (1.0f - v);
+        parameters.copyState();
+        largest = std::max (largest, history.getNumberOfUnitsTakenUpByStoredCommands());
+    }
+
+    EXPECT_GT (history.getNumberOfUnitsTakenUpByStoredCommands(), 0);
+    EXPECT_LE (largest, most_units);
+    EXPECT_TRUE (history.canUndo());
+
+    const auto state = state_of (p);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (history.getNumberOfUnitsTakenUpByStoredCommands(), 0);
+    EXPECT_FALSE (history.canUndo());
 }

@@ -1,5 +1,6 @@
 #include "UI/PluginEditor.h"
 
+#include "Parameters.h"
 #include "PluginInstanceId.h"
 #include "Quorvane_analyzer.h"
 #include "UI/MakerLogo.h"
@@ -461,7 +462,7 @@ void QuorvaneAudioProcessorEditor::timerCallback()
         refresh_slider->setValue (refresh, juce::dontSendNotification);
 
     const auto fft_size = analyzer->get_buffer_size();
-    if ((size_t) std::pow (2.0, block_size_slider->getValue()) != fft_size)
+    if (parameter_values::fft_length (block_size_slider->getValue()) != fft_size)
         block_size_slider->setValue (std::log2 ((double) fft_size), juce::dontSendNotification);
 
     if (const int average = analyzer->get_average(); average_slider->getValue() != average)
@@ -472,6 +473,11 @@ void QuorvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     const double value = slider->getValue();
 
+    // A knob that holds no number sets nothing: each conversion below needs
+    // one, and the two levels would chase each other for ever.
+    if (! std::isfinite (value))
+        return;
+
     if (slider == refresh_slider.get())
     {
         slider->setTooltip (number_text (value) + " ms");
@@ -479,7 +485,7 @@ void QuorvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     }
     else if (slider == block_size_slider.get())
     {
-        const double fft_size = std::pow (2.0, value);
+        const double fft_size = (double) parameter_values::fft_length (value);
         slider->setTooltip (number_text (fft_size));
         analyzer->set_buffer_size ((size_t) fft_size);
     }
