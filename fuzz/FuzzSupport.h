@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -78,6 +79,21 @@ inline void initialise_framework()
     static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
     (void) framework;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+/** Runs every message posted so far (a box that a refused input posts).
+    Left in the queue, each one would stay allocated past its input, so the
+    fuzzer would take every such input for a possible leak and scan the whole
+    heap after it, and the queue would grow for as long as the run lasts.
+    Without a display a box's text goes to the log stream instead. */
+inline void run_posted_messages()
+{
+    auto done = std::make_shared<bool> (false);
+    if (! juce::MessageManager::callAsync ([done] { *done = true; }))
+        return;
+    // The queue is first in, first out: the marker runs after all before it.
+    while (! *done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
 /** The input being tried, printed when an invariant breaks. */

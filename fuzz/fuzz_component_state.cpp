@@ -160,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! (named && named->count (p.id) > 0) && values_after[p.id] != values_before[p.id])
             quorvane_fuzz::fail ("a chunk changed a parameter its document gives no value");
 
+    quorvane_fuzz::run_posted_messages();
     return 0;
 }

@@ -151,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! same_values (values_in_units_of (fresh), values_in_units_of (processor)))
         quorvane_fuzz::fail ("a state saved after a load did not restore the same values");
 
+    quorvane_fuzz::run_posted_messages();
     return 0;
 }
