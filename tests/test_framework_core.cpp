@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -658,6 +662,51 @@ TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsOpenedOnlyWhenRegular)
     for (const int fd : { saved_standard_input, standard_input[0], standard_input[1], silent_writer })
         ::close (fd);
     folder.deleteRecursively();
+}
+
+//==============================================================================
+// Numbers are written with a point whatever the global C++ locale, which a
+// host may set from the environment (std::locale::global): the number texts,
+// and with them a value tree's saved properties, XML attributes and JSON (a
+// text with a comma reads back as the number before it: 21,86 as 21).
+TEST (FrameworkStrings, NumbersAreWrittenWithAPointUnderADecimalCommaLocale)
+{
+    const auto previous_c = std::string (std::setlocale (LC_ALL, nullptr));
+    std::locale previous;
+    try
+    {
+        previous = std::locale::global (std::locale ("de_DE.UTF-8"));
+    }
+    catch (const std::runtime_error&)
+    {
+        FAIL() << "the locale de_DE.UTF-8 is not installed: run scripts/setup";
+    }
+
+    std::ostringstream stream;
+    stream << 21.86;
+    EXPECT_EQ (stream.str(), "21,86") << "the locale writes no decimal comma";
+
+    juce::XmlElement element ("e");
+    element.setAttribute ("v", 21.86);
+    juce::ValueTree tree ("t");
+    tree.setProperty ("v", -99.25, nullptr);
+
+    const std::pair<juce::String, juce::String> texts[] = {
+        { juce::String (57.9), "57.9" },
+        { juce::String (-99.25, 2), "-99.25" },
+        { juce::String (1.5, 3, true), "1.500e+00" },
+        { juce::var (21.86).toString(), "21.86" },
+        { juce::JSON::toString (juce::var (21.86)), "21.86" },
+        { element.getStringAttribute ("v"), "21.86" },
+        { tree.createXml()->getStringAttribute ("v"), "-99.25" },
+    };
+
+    std::locale::global (previous);
+    std::setlocale (LC_ALL, previous_c.c_str());
+
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ (text, expected);
+    EXPECT_EQ (juce::String ("21.86").getDoubleValue(), 21.86);
 }
 
 //==============================================================================
