@@ -16,6 +16,10 @@
 #include <clocale>
 #include <cstdio>
 #include <functional>
+#include <locale>
+#include <map>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 using namespace quorvane_test;
@@ -365,24 +369,48 @@ TEST_F (EditorBehaviour, EveryAnalysisKnobReachesAllSixteenAnalysersWithItsToolt
 
 namespace
 {
-    /** The process's locale switched for the object's lifetime, as a GTK host
-        switches it from the environment when it starts. */
+    const char* const decimal_comma_locale = "de_DE.UTF-8";
+
+    /** The process's locale switched for the object's lifetime: either the C
+        locale alone, as a GTK host switches it from the environment when it
+        starts, or the global C++ locale, which sets the C locale with it
+        (std::locale::global). Both come back as they were. */
     class ProcessLocale
     {
     public:
-        explicit ProcessLocale (const char* name)
-            : previous (std::setlocale (LC_ALL, nullptr)),
-              active (std::setlocale (LC_ALL, name) != nullptr)
+        enum class Way { c_locale, global_cpp_locale };
+
+        ProcessLocale (Way way, const char* name)
+            : previous_c (std::setlocale (LC_ALL, nullptr))
         {
+            if (way == Way::c_locale)
+            {
+                active = std::setlocale (LC_ALL, name) != nullptr;
+                return;
+            }
+
+            try
+            {
+                previous_cpp = std::locale::global (std::locale (name));
+                active = true;
+            }
+            catch (const std::runtime_error&)
+            {
+            }
         }
 
-        ~ProcessLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+        ~ProcessLocale()
+        {
+            std::locale::global (previous_cpp);
+            std::setlocale (LC_ALL, previous_c.c_str());
+        }
 
         bool is_active() const { return active; }
 
     private:
-        std::string previous;
-        bool active;
+        std::string previous_c;
+        std::locale previous_cpp = std::locale();
+        bool active = false;
     };
 
     std::string printf_text (double value)
@@ -391,43 +419,113 @@ namespace
         std::snprintf (text, sizeof (text), "%g", value);
         return text;
     }
+
+    std::string stream_text (double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+
+    /** The saved state's every value, as written. */
+    std::map<juce::String, juce::String> saved_texts (QuorvaneAudioProcessor& p)
+    {
+        std::map<juce::String, juce::String> texts;
+        if (const auto xml = juce::parseXML (state_of (p).toString()))
+            for (auto* child : xml->getChildIterator())
+                texts[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+        return texts;
+    }
+
+    /** The knobs' tooltips, the parameters' texts, the display's frequency
+        texts and the saved state, with the editor open and the process's
+        locale one of a decimal comma. */
+    void expect_numbers_with_a_point (Editor& editor, QuorvaneAudioProcessor& processor)
+    {
+        struct Case
+        {
+            const char* name;
+            juce::Slider& slider;
+            double value;
+            const char* tooltip;
+        };
+        const Case cases[] = {
+            { "refresh", Access::refresh_slider (editor), 57.9, "57.9 ms" },
+            { "block size", Access::block_size_slider (editor), 12, "4096" },
+            { "average", Access::average_slider (editor), 5, "5" },
+            { "maximum", Access::max_db_slider (editor), -12.5, "-12.5 dB" },
+            { "minimum", Access::min_db_slider (editor), -99.25, "-99.25 dB" },
+        };
+
+        for (const auto& c : cases)
+        {
+            c.slider.setValue (c.value, juce::sendNotificationSync);
+            EXPECT_EQ (c.slider.getTooltip(), juce::String (c.tooltip)) << c.name;
+        }
+
+        auto* min_db = processor.get_parameters().getParameter ("minDb");
+        ASSERT_NE (min_db, nullptr);
+        EXPECT_EQ (min_db->getText (min_db->convertTo0to1 (-99.25f), 0), "-99.25 dB");
+        EXPECT_FLOAT_EQ (min_db->getValueForText ("-99.25 dB"), min_db->convertTo0to1 (-99.25f));
+        EXPECT_EQ (quillet::Quorvane_analyzer_component::format_frequency (1500.0f, true), "1.5 kHz");
+
+        // A saved state holds its numbers with a point (one with a comma read
+        // back as the number before it: -99,25 as -99), and loads back as the
+        // same values.
+        pump_messages (50);
+        auto texts = saved_texts (processor);
+        EXPECT_EQ (texts["minDb"], "-99.25");
+        EXPECT_EQ (texts["maxDb"], "-12.5");
+        for (const auto& [id, text] : texts)
+            EXPECT_FALSE (text.containsChar (',')) << id << " saved as " << text;
+
+        const auto state = state_of (processor);
+        QuorvaneAudioProcessor loader;
+        loader.setStateInformation (state.getData(), (int) state.getSize());
+        for (const auto* id : { "blockSize", "refresh", "average", "minDb", "maxDb" })
+            EXPECT_EQ (value_of (loader, id), value_of (processor, id)) << id;
+        EXPECT_NEAR (value_of (loader, "refresh"), 57.9f, 1e-4f);
+        EXPECT_EQ (value_of (loader, "minDb"), -99.25f);
+    }
 } // namespace
 
 // A host whose locale writes decimal commas still sees the product's numbers
-// with a point: the knobs' tooltips, the parameters' texts and the display's
-// frequency texts.
+// with a point, and its saved states keep them: through the C locale alone
+// (which printf follows) and through the global C++ locale (which a new
+// stream takes, the framework's number texts among them, and which sets the
+// C locale too).
 TEST_F (EditorBehaviour, NumberTextsKeepTheirPointInADecimalCommaLocale)
 {
-    const ProcessLocale locale ("de_DE.UTF-8");
-    ASSERT_TRUE (locale.is_active()) << "the locale de_DE.UTF-8 is not installed: run scripts/setup";
-    ASSERT_EQ (printf_text (57.9), "57,9") << "the locale writes no decimal comma";
-
-    struct Case
-    {
-        const char* name;
-        juce::Slider& slider;
-        double value;
-        const char* tooltip;
-    };
-    const Case cases[] = {
-        { "refresh", Access::refresh_slider (*editor), 57.9, "57.9 ms" },
-        { "block size", Access::block_size_slider (*editor), 12, "4096" },
-        { "average", Access::average_slider (*editor), 5, "5" },
-        { "maximum", Access::max_db_slider (*editor), -12.5, "-12.5 dB" },
-        { "minimum", Access::min_db_slider (*editor), -99.25, "-99.25 dB" },
+    const std::pair<ProcessLocale::Way, const char*> ways[] = {
+        { ProcessLocale::Way::c_locale, "the C locale" },
+        { ProcessLocale::Way::global_cpp_locale, "the global C++ locale" },
     };
 
-    for (const auto& c : cases)
+    for (const auto& [way, name] : ways)
     {
-        drag (c.slider, c.value);
-        EXPECT_EQ (c.slider.getTooltip(), c.tooltip) << c.name;
+        SCOPED_TRACE (name);
+        // The knobs start elsewhere (the levels within the span the knobs
+        // keep): each value that follows is a change.
+        const std::pair<juce::Slider*, double> starts[] = {
+            { &Access::refresh_slider (*editor), 100 }, { &Access::block_size_slider (*editor), 13 },
+            { &Access::average_slider (*editor), 2 }, { &Access::max_db_slider (*editor), -20 },
+            { &Access::min_db_slider (*editor), -110 },
+        };
+        for (const auto& [slider, value] : starts)
+            drag (*slider, value);
+        pump_messages (50);
+
+        const ProcessLocale locale (way, decimal_comma_locale);
+        ASSERT_TRUE (locale.is_active()) << "the locale " << decimal_comma_locale << " is not installed: run scripts/setup";
+        ASSERT_EQ (printf_text (57.9), "57,9") << "the locale writes no decimal comma";
+        if (way == ProcessLocale::Way::global_cpp_locale)
+            ASSERT_EQ (stream_text (57.9), "57,9") << "the global locale writes no decimal comma";
+
+        expect_numbers_with_a_point (*editor, *processor);
     }
 
-    auto* min_db = processor->get_parameters().getParameter ("minDb");
-    ASSERT_NE (min_db, nullptr);
-    EXPECT_EQ (min_db->getText (min_db->convertTo0to1 (-99.25f), 0), "-99.25 dB");
-    EXPECT_FLOAT_EQ (min_db->getValueForText ("-99.25 dB"), min_db->convertTo0to1 (-99.25f));
-    EXPECT_EQ (quillet::Quorvane_analyzer_component::format_frequency (1500.0f, true), "1.5 kHz");
+    EXPECT_EQ (stream_text (57.9), "57.9") << "the global locale is not restored";
+    EXPECT_EQ (printf_text (57.9), "57.9") << "the C locale is not restored";
 }
 
 TEST_F (EditorBehaviour, ASecondEditorsKnobsFollowTheSharedAnalysersWithinOneTick)

@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <vector>
 
 using namespace quorvane_test;
 
@@ -471,33 +474,51 @@ namespace
 // analysers at values they can hold, and then nothing moves any more. A value
 // that is no number once sent the two level knobs after each other for ever,
 // inside the message loop: each step is guarded, and a hang fails the test.
+// The editor writes nothing back: a parameter that a document does not name
+// keeps its earlier value (the two levels aside where a document names one of
+// them, which the knobs keep apart), and a valid partial document changes
+// exactly what it names.
 TEST (State, AnOpenEditorSettlesAfterEveryLoad)
 {
     auto processor = away_processor();
     const auto start = state_of (*processor);
+    const auto away = values_of (*processor);
     auto editor = create_editor (*processor);
     ASSERT_NE (editor, nullptr);
     ASSERT_TRUE (wait_for_attachments (*editor));
 
-    std::vector<juce::String> documents;
+    struct Load
+    {
+        juce::String text;
+        std::optional<std::map<juce::String, float>> changes; // exactly these, when given
+    };
+    std::vector<Load> loads;
     for (auto* id : all_ids)
         for (auto* value : { "nan", "", "inf", "-inf" })
-            documents.push_back (document (param (id, value)));
-    documents.push_back (document (param ("minDb", "30") + param ("maxDb", "-200")));
-    documents.push_back (document (param ("minDb", "-380") + param ("maxDb", "40")));
-    documents.push_back (document (param ("minDb", "nan") + param ("maxDb", "nan") + param ("blockSize", "nan")));
-    documents.push_back ("<html/>");
+            loads.push_back ({ document (param (id, value)), {} });
+    loads.push_back ({ document (param ("minDb", "30") + param ("maxDb", "-200")), {} });
+    loads.push_back ({ document (param ("minDb", "-380") + param ("maxDb", "40")), {} });
+    loads.push_back ({ document (param ("minDb", "nan") + param ("maxDb", "nan") + param ("blockSize", "nan")), {} });
+    loads.push_back ({ "<html/>", std::map<juce::String, float>() });
+    loads.push_back ({ document (param ("average", "3")), std::map<juce::String, float> { { "average", 3.0f } } });
+    loads.push_back ({ document (param ("maxDb", "-30") + param ("peaks", "0")),
+                       std::map<juce::String, float> { { "maxDb", -30.0f }, { "peaks", 0.0f } } });
+    loads.push_back ({ document (param ("blockSize", "11") + param ("refresh", "57.5") + param ("logBase", "1")),
+                       std::map<juce::String, float> { { "blockSize", 11.0f }, { "refresh", 57.5f }, { "logBase", 1.0f } } });
 
     KnobMoves moves;
     for (auto& [id, slider] : Access::sliders (*editor))
         slider->addListener (&moves);
 
-    for (const auto& text : documents)
+    for (const auto& [text, changes] : loads)
     {
         const HangGuard guard (("loading " + text + " with the editor open").toStdString(), std::chrono::seconds (60));
 
         processor->setStateInformation (start.getData(), (int) start.getSize());
         ASSERT_TRUE (pump_until ([&] { return shows_its_parameters (*editor, *processor); }, 10000)) << "start before " << text;
+        pump_messages (100);
+        const auto before = values_of (*processor);
+        ASSERT_EQ (before, away) << "start before " << text;
 
         load (*processor, text);
         EXPECT_TRUE (pump_until ([&] { return shows_its_parameters (*editor, *processor); }, 10000)) << text;
@@ -507,6 +528,21 @@ TEST (State, AnOpenEditorSettlesAfterEveryLoad)
         moves.moves = 0;
         pump_messages (200);
         EXPECT_EQ (moves.moves, 0) << text;
+
+        const auto after = values_of (*processor);
+        const auto names = [&] (const juce::String& id) { return text.contains ("id=\"" + id + "\""); };
+        const bool names_a_level = names ("minDb") || names ("maxDb");
+        for (auto* id : all_ids)
+            if (! names (id) && ! (names_a_level && juce::String (id).endsWith ("Db")))
+                EXPECT_EQ (after.at (id), before.at (id)) << id << " after " << text;
+
+        if (changes)
+        {
+            auto expected = before;
+            for (auto& [id, value] : *changes)
+                expected[id] = value;
+            EXPECT_EQ (after, expected) << text;
+        }
     }
 
     for (auto& [id, slider] : Access::sliders (*editor))

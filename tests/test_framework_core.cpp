@@ -8,12 +8,23 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -544,9 +555,9 @@ TEST (FrameworkXml, AFileCheckedForItsTagLoadsWholeWhateverItsStartHolds)
 
 // A document type read from a file may name another file for its entities.
 // That one is read only so far (a document type up to 1 MB, a parameter
-// entity as far as the entities of the document may grow): a device that
-// reads zeros for ever ends the parse with an error instead of filling the
-// memory.
+// entity as far as the entities of the document may grow): a file of zeros
+// far longer than that (sparse, so it costs no disk) ends the parse with an
+// error instead of filling the memory.
 TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlySoFar)
 {
     const juce::TemporaryFile temporary_folder;
@@ -575,8 +586,12 @@ TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlySoFar)
         EXPECT_EQ (root->getAllSubText(), "from the file") << entities.getSize();
     }
 
-    for (const char* text : { "<!DOCTYPE r SYSTEM \"/dev/zero\"><r>&x;</r>",
-                              "<!DOCTYPE r [ <!ENTITY % p SYSTEM \"/dev/zero\"> %p; ]><r>&x;</r>" })
+    const auto zeros = folder.getChildFile ("zeros");
+    ASSERT_TRUE (zeros.create().wasOk());
+    std::filesystem::resize_file (zeros.getFullPathName().toStdString(), std::uintmax_t (1) << 32);
+
+    for (const char* text : { "<!DOCTYPE r SYSTEM \"zeros\"><r>&x;</r>",
+                              "<!DOCTYPE r [ <!ENTITY % p SYSTEM \"zeros\"> %p; ]><r>&x;</r>" })
     {
         ASSERT_TRUE (document.replaceWithText (text));
         juce::XmlDocument parser (document);
@@ -585,6 +600,113 @@ TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsReadOnlySoFar)
     }
 
     folder.deleteRecursively();
+}
+
+// A file that a document type names is opened only when it is a regular file
+// or a link to one. Anything else under that name reads as a name of no file:
+// a pipe that no one writes to held the parse in its open for ever, one that
+// is held open but never sends (standard input, a terminal) in its read, and
+// a device of zeros never ends. Each parse is given a bound that fails.
+TEST (FrameworkXml, AFileThatTheDocumentTypeNamesIsOpenedOnlyWhenRegular)
+{
+    const juce::TemporaryFile temporary_folder;
+    const auto folder = temporary_folder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto document = folder.getChildFile ("document.xml");
+    const auto path_of = [&] (const char* name) { return folder.getChildFile (name).getFullPathName().toStdString(); };
+
+    ASSERT_TRUE (folder.getChildFile ("entities.dtd").replaceWithText ("<!ENTITY x \"from the file\">"));
+    ASSERT_EQ (::symlink (path_of ("entities.dtd").c_str(), path_of ("link").c_str()), 0);
+    ASSERT_EQ (::mkfifo (path_of ("pipe").c_str(), 0600), 0);
+    ASSERT_EQ (::mkfifo (path_of ("silent pipe").c_str(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
+
+    // Held open for writing, and never written to: a reader's open returns,
+    // its read waits. Standard input becomes such a pipe too.
+    const int silent_writer = ::open (path_of ("silent pipe").c_str(), O_RDWR);
+    ASSERT_GE (silent_writer, 0);
+    int standard_input[2];
+    ASSERT_EQ (::pipe (standard_input), 0);
+    const int saved_standard_input = ::dup (0);
+    ASSERT_EQ (::dup2 (standard_input[0], 0), 0);
+
+    const auto parsed = [&] (const juce::String& name, bool as_parameter_entity)
+    {
+        const auto text = as_parameter_entity ? "<!DOCTYPE r [ <!ENTITY % p SYSTEM \"" + name + "\"> %p; ]><r>&x;</r>"
+                                              : "<!DOCTYPE r SYSTEM \"" + name + "\"><r>&x;</r>";
+        EXPECT_TRUE (document.replaceWithText (text));
+
+        std::pair<juce::String, juce::String> result;
+        quorvane_test::expect_returns_within (20000, text.toRawUTF8(), [&]
+        {
+            juce::XmlDocument parser (document);
+            const auto root = parser.getDocumentElement();
+            result = { root == nullptr ? "no document" : root->getAllSubText(), parser.getLastParseError() };
+        });
+        return result;
+    };
+
+    for (const bool as_parameter_entity : { false, true })
+    {
+        SCOPED_TRACE (as_parameter_entity ? "a parameter entity" : "the document type");
+        EXPECT_EQ (parsed ("link", as_parameter_entity).first, "from the file");
+
+        const auto of_no_file = parsed ("no such file", as_parameter_entity);
+        EXPECT_NE (of_no_file.first, "from the file");
+
+        for (const char* name : { "pipe", "silent pipe", "/dev/stdin", "/dev/zero", "folder" })
+            EXPECT_EQ (parsed (name, as_parameter_entity), of_no_file) << name;
+    }
+
+    ASSERT_EQ (::dup2 (saved_standard_input, 0), 0);
+    for (const int fd : { saved_standard_input, standard_input[0], standard_input[1], silent_writer })
+        ::close (fd);
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+// Numbers are written with a point whatever the global C++ locale, which a
+// host may set from the environment (std::locale::global): the number texts,
+// and with them a value tree's saved properties, XML attributes and JSON (a
+// text with a comma reads back as the number before it: 21,86 as 21).
+TEST (FrameworkStrings, NumbersAreWrittenWithAPointUnderADecimalCommaLocale)
+{
+    const auto previous_c = std::string (std::setlocale (LC_ALL, nullptr));
+    std::locale previous;
+    try
+    {
+        previous = std::locale::global (std::locale ("de_DE.UTF-8"));
+    }
+    catch (const std::runtime_error&)
+    {
+        FAIL() << "the locale de_DE.UTF-8 is not installed: run scripts/setup";
+    }
+
+    std::ostringstream stream;
+    stream << 21.86;
+    EXPECT_EQ (stream.str(), "21,86") << "the locale writes no decimal comma";
+
+    juce::XmlElement element ("e");
+    element.setAttribute ("v", 21.86);
+    juce::ValueTree tree ("t");
+    tree.setProperty ("v", -99.25, nullptr);
+
+    const std::pair<juce::String, juce::String> texts[] = {
+        { juce::String (57.9), "57.9" },
+        { juce::String (-99.25, 2), "-99.25" },
+        { juce::String (1.5, 3, true), "1.500e+00" },
+        { juce::var (21.86).toString(), "21.86" },
+        { juce::JSON::toString (juce::var (21.86)), "21.86" },
+        { element.getStringAttribute ("v"), "21.86" },
+        { tree.createXml()->getStringAttribute ("v"), "-99.25" },
+    };
+
+    std::locale::global (previous);
+    std::setlocale (LC_ALL, previous_c.c_str());
+
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ (text, expected);
+    EXPECT_EQ (juce::String ("21.86").getDoubleValue(), 21.86);
 }
 
 //==============================================================================

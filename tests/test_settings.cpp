@@ -9,6 +9,7 @@
 #include <functional>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -320,6 +321,64 @@ TEST_F (Settings, AnEntryThatIsNotARegularFileIsNeverOpened)
                                                       : std::filesystem::file_type::symlink);
 
             TearDown();
+        }
+    }
+}
+
+// A settings file that is not in the binary form is parsed as XML, and its
+// document type may name another file: one that is not a regular file (a
+// pipe that no one writes to, one held open that never sends, a device of
+// zeros) is never opened either, and reads as a name of no file. The first
+// look-up returns, the file's own values are read, and the log has nothing
+// to say about it.
+TEST_F (Settings, AFileThatADocumentTypeNamesIsNeverOpenedUnlessRegular)
+{
+    const std::pair<const char*, const char*> document_types[] = {
+        { "the document type", "<!DOCTYPE PROPERTIES SYSTEM \"NAME\">" },
+        { "a parameter entity", "<!DOCTYPE PROPERTIES [ <!ENTITY % p SYSTEM \"NAME\"> %p; ]>" },
+    };
+    const std::pair<const char*, const char*> targets[] = {
+        { "a pipe", "pipe" }, { "a pipe held open that never sends", "silent pipe" }, { "a device of zeros", "/dev/zero" },
+    };
+    const auto stored = juce::File ("~/lib").getFullPathName();
+
+    for (const auto which : { Which::user, Which::all_users })
+    {
+        for (const auto& [document_type, declaration] : document_types)
+        {
+            for (const auto& [label, name] : targets)
+            {
+                SCOPED_TRACE (juce::String (name_of (which)) + ", " + document_type + " naming " + label);
+                SetUp();
+
+                const auto file = settings_file_of (which);
+                ASSERT_TRUE (file.getParentDirectory().createDirectory());
+                const auto sibling = [&] (const char* n) { return file.getSiblingFile (n).getFullPathName().toStdString(); };
+                ASSERT_EQ (::mkfifo (sibling ("pipe").c_str(), 0600), 0);
+                ASSERT_EQ (::mkfifo (sibling ("silent pipe").c_str(), 0600), 0);
+                const int silent_writer = ::open (sibling ("silent pipe").c_str(), O_RDWR);
+                ASSERT_GE (silent_writer, 0);
+
+                ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                   + juce::String (declaration).replace ("NAME", name) + "\n<PROPERTIES>"
+                                                   "<VALUE name=\"" + factory_key + "\" val=\"" + stored + "\"/>"
+                                                   "<VALUE name=\"x\" val=\"&e;\"/></PROPERTIES>\n"));
+
+                juce::String value;
+                juce::StringArray log;
+                quorvane_test::expect_returns_within (20000, "the first settings look-up", [&]
+                {
+                    std::tie (value, log) = read_factory_key();
+                });
+
+                EXPECT_EQ (value, stored);
+                EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
+
+                ::close (silent_writer);
+                for (const char* n : { "pipe", "silent pipe" })
+                    EXPECT_EQ (::unlink (sibling (n).c_str()), 0);
+                TearDown();
+            }
         }
     }
 }

@@ -188,41 +188,72 @@ TEST (HostingStateValues, AutomationThatIsNoNumberChangesNothingWhileTheEditorIs
     }
 }
 
-TEST (HostingStateValues, AProgramValueThatIsNoNumberChoosesNoProgram)
+namespace
 {
     // Three presets, told apart by their top level: the wrapper offers the
     // host its program parameter.
-    const auto presets = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile ("Quorvane").getChildFile ("Presets");
-    ASSERT_TRUE (presets.createDirectory());
-    const std::pair<const char*, float> made[] = { { "A", -30.0f }, { "B", -60.0f }, { "C", 10.0f } };
-    for (auto& [name, max_db] : made)
-        ASSERT_TRUE (presets.getChildFile (juce::String (name) + ".preset")
-                         .replaceWithText ("<QuorvaneState><PARAM id=\"maxDb\" value=\"" + juce::String (max_db) + "\"/></QuorvaneState>"));
+    const std::pair<const char*, float> made_presets[] = { { "A", -30.0f }, { "B", -60.0f }, { "C", 10.0f } };
 
-    OpenInstance instance;
-    ASSERT_NE (instance.plugin, nullptr);
-    auto& plugin = *instance.plugin;
-    ASSERT_EQ (plugin.getNumPrograms(), 3);
-
-    juce::AudioProcessorParameter* program = nullptr;
-    for (auto* param : plugin.getParameters())
-        if (param->getName (100) == "Program")
-            program = param;
-    ASSERT_NE (program, nullptr);
-
-    // As a host's automation reaches the module: through the edit controller
-    // and with the next blocks.
-    const auto choose = [&] (float value)
+    juce::File presets_folder()
     {
-        program->setValue (value);
-        for (int block = 0; block < 4; ++block)
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvane").getChildFile ("Presets");
+    }
+
+    bool make_presets()
+    {
+        bool made = presets_folder().createDirectory().wasOk();
+        for (auto& [name, max_db] : made_presets)
+            made = made && presets_folder().getChildFile (juce::String (name) + ".preset")
+                               .replaceWithText ("<QuorvaneState><PARAM id=\"maxDb\" value=\"" + juce::String (max_db) + "\"/></QuorvaneState>");
+        return made;
+    }
+
+    /** An open instance that found the three presets, and the wrapper's
+        program parameter. */
+    struct InstanceWithPrograms
+    {
+        const bool presets_made = make_presets();
+        OpenInstance instance;
+        juce::AudioProcessorParameter* program = nullptr;
+
+        InstanceWithPrograms()
         {
-            pump_messages (50);
-            instance.process_a_block();
+            if (instance.plugin != nullptr)
+                for (auto* param : instance.plugin->getParameters())
+                    if (param->getName (100) == "Program")
+                        program = param;
         }
-        pump_messages (100);
+
+        ::testing::AssertionResult ready() const
+        {
+            if (! presets_made || instance.plugin == nullptr || program == nullptr)
+                return ::testing::AssertionFailure() << "no presets, no instance or no program parameter";
+            if (instance.plugin->getNumPrograms() != 3)
+                return ::testing::AssertionFailure() << instance.plugin->getNumPrograms() << " programs";
+            return ::testing::AssertionSuccess();
+        }
+
+        /** Chooses a program as a host's automation reaches the module:
+            through the edit controller and with the next blocks. */
+        void choose (float value)
+        {
+            program->setValue (value);
+            for (int block = 0; block < 4; ++block)
+            {
+                pump_messages (50);
+                instance.process_a_block();
+            }
+            pump_messages (100);
+        }
+
+        float max_db() { return saved_values (*instance.plugin).at ("maxDb"); }
     };
+} // namespace
+
+TEST (HostingStateValues, AProgramValueThatIsNoNumberChoosesNoProgram)
+{
+    InstanceWithPrograms programs;
+    ASSERT_TRUE (programs.ready());
 
     // No program for a value that is no number (the packaged wrapper chose
     // one whose index is far below 0, which the processor refuses with a
@@ -235,10 +266,51 @@ TEST (HostingStateValues, AProgramValueThatIsNoNumberChoosesNoProgram)
     };
     for (const auto& c : cases)
     {
-        choose (0.5f);
-        ASSERT_EQ (saved_values (plugin).at ("maxDb"), made[1].second);
-        choose (c.value);
-        EXPECT_EQ (saved_values (plugin).at ("maxDb"), made[c.preset].second) << c.value;
+        programs.choose (0.5f);
+        ASSERT_EQ (programs.max_db(), made_presets[1].second);
+        programs.choose (c.value);
+        EXPECT_EQ (programs.max_db(), made_presets[c.preset].second) << c.value;
     }
+    EXPECT_TRUE (report_lines (err.text()).isEmpty()) << err.text();
+}
+
+// A host may ask for the text of any program value: one past either end of
+// the range names the program at that end, one that is no number the current
+// program, and one that names a program deleted since the module told the
+// host how many there are (the host's step count stays as it was) has no
+// name. None of them reaches the module's failed-assertion report (the
+// packaged wrapper asked for the name of any index the value gave).
+TEST (HostingStateValues, TheTextOfAnyProgramValueIsGivenWithoutAReport)
+{
+    InstanceWithPrograms programs;
+    ASSERT_TRUE (programs.ready());
+    auto* const program = programs.program;
+    programs.choose (0.5f);
+    ASSERT_EQ (programs.max_db(), made_presets[1].second);
+
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    ErrorOutputCapture err;
+    struct Case { float value; const char* text; };
+    const Case all_there[] = {
+        { 0.0f, "A" }, { 0.5f, "B" }, { 1.0f, "C" }, { 1.5f, "C" }, { 2.0f, "C" }, { 1e30f, "C" }, { inf, "C" },
+        { -0.5f, "A" }, { -1.0f, "A" }, { -1e30f, "A" }, { -inf, "A" }, { nan, "B" }, { -nan, "B" },
+    };
+    for (const auto& c : all_there)
+        EXPECT_EQ (program->getText (c.value, 100), juce::String (c.text)) << c.value;
+
+    // B and C deleted, and the preset list scanned anew (it is kept for a
+    // second).
+    for (const char* name : { "B", "C" })
+        ASSERT_TRUE (presets_folder().getChildFile (juce::String (name) + ".preset").deleteFile());
+    pump_messages (1500);
+
+    const Case after_deleting[] = {
+        { 0.0f, "A" }, { -1.0f, "A" }, { 0.5f, "" }, { 1.0f, "" }, { 2.0f, "" }, { inf, "" }, { nan, "" },
+    };
+    for (const auto& c : after_deleting)
+        EXPECT_EQ (program->getText (c.value, 100), juce::String (c.text)) << c.value << " after deleting B and C";
+
     EXPECT_TRUE (report_lines (err.text()).isEmpty()) << err.text();
 }
