@@ -996,12 +996,13 @@ TEST_F (HeldReporter, AReportOfTheEndIsNeverDroppedAndGoesOutFirst)
     quorvane_test::expect_returns_within (Raven_juce::request_timeout_ms + 2000 + 5000, "the wait for the report of the end",
                                           [this] { report_the_end(); });
 
-    // Out and answered by the time the wait returned, while the first request
-    // was still held.
+    // Out by the time the wait returned, right after the first request,
+    // which the server still held. (The sender goes on with "report 2" at
+    // once, so how many more are out by now is not known.)
     const auto at_the_end = messages();
-    ASSERT_EQ (at_the_end.size(), 2) << at_the_end.joinIntoString ("\n");
+    ASSERT_GE (at_the_end.size(), 2) << at_the_end.joinIntoString ("\n");
+    EXPECT_EQ (at_the_end[0], "report 0");
     EXPECT_EQ (at_the_end[1], "the end");
-    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 1) << out.text();
 
     server->release();
     ASSERT_TRUE (server->wait_for_requests ((size_t) bound + 1));
@@ -1012,9 +1013,20 @@ TEST_F (HeldReporter, AReportOfTheEndIsNeverDroppedAndGoesOutFirst)
     for (int i = 2; i <= bound; ++i)
         expected.add ("report " + juce::String (i));
     EXPECT_EQ (messages(), expected);
-    EXPECT_EQ (err.text(), "too many error reports waiting, this one is dropped.\n"
-                           "too many error reports waiting, the oldest is dropped.\n"
-                           "failed to send error report.\n");
+
+    // Every report but the first, which gave way, was answered.
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), bound) << out.text();
+
+    // "report 33" was refused before the end was reported. The end's word on
+    // the oldest and the first request's failure come from two threads, in
+    // either order.
+    auto lines = juce::StringArray::fromLines (juce::String (err.text()).trimEnd());
+    ASSERT_EQ (lines.size(), 3) << err.text();
+    EXPECT_EQ (lines[0], "too many error reports waiting, this one is dropped.");
+    lines.remove (0);
+    lines.sort (false);
+    EXPECT_EQ (lines, juce::StringArray ({ "failed to send error report.",
+                                           "too many error reports waiting, the oldest is dropped." }));
 }
 
 // Cancelling can take long: libcurl's cleanup waits for a name server that
