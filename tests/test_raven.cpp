@@ -12,13 +12,25 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
 #include <exception>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
 #include <regex>
+#include <sys/socket.h>
+#include <thread>
 #include <typeinfo>
+#include <unistd.h>
 
 using quorvane_test::ReportServer;
 using quorvane_test::StreamCapture;
@@ -27,6 +39,144 @@ using vq::Raven_juce;
 
 namespace
 {
+/** Where a test holds libcurl's curl_multi_remove_handle (below). */
+struct HeldRemoval
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false, entered = false, released = false;
+
+    static HeldRemoval& get()
+    {
+        static HeldRemoval instance;
+        return instance;
+    }
+};
+} // namespace
+
+/* Stands in for libcurl's own, which the framework's cancel() and cleanup
+   call first. While a test holds it, the next call waits until the test lets
+   it go (at most 30 s), as libcurl's waits for its resolver's thread while a
+   name server does not answer; every other call goes straight to libcurl's. */
+extern "C" CURLMcode curl_multi_remove_handle (CURLM* multi, CURL* easy)
+{
+    using Removal = CURLMcode (*) (CURLM*, CURL*);
+    static const auto libcurls = reinterpret_cast<Removal> (dlsym (RTLD_NEXT, "curl_multi_remove_handle"));
+
+    {
+        auto& held = HeldRemoval::get();
+        std::unique_lock<std::mutex> lock (held.mutex);
+
+        if (held.armed && ! held.entered)
+        {
+            held.entered = true;
+            held.changed.notify_all();
+            held.changed.wait_for (lock, std::chrono::seconds (30), [&] { return held.released; });
+        }
+    }
+
+    return libcurls (multi, easy);
+}
+
+namespace
+{
+/** Holds the next curl_multi_remove_handle while it lives, or until release(). */
+class HeldCleanup
+{
+public:
+    HeldCleanup()
+    {
+        auto& held = HeldRemoval::get();
+        const std::lock_guard<std::mutex> lock (held.mutex);
+        held.armed = true;
+        held.entered = held.released = false;
+    }
+
+    ~HeldCleanup()
+    {
+        release();
+        auto& held = HeldRemoval::get();
+        const std::lock_guard<std::mutex> lock (held.mutex);
+        held.armed = false;
+    }
+
+    /** Waits until a cleanup is being held; answers whether one is. */
+    bool wait_until_entered (int timeout_ms)
+    {
+        auto& held = HeldRemoval::get();
+        std::unique_lock<std::mutex> lock (held.mutex);
+        return held.changed.wait_for (lock, std::chrono::milliseconds (timeout_ms), [&] { return held.entered; });
+    }
+
+    void release()
+    {
+        auto& held = HeldRemoval::get();
+        const std::lock_guard<std::mutex> lock (held.mutex);
+        held.released = true;
+        held.changed.notify_all();
+    }
+};
+
+/** A loopback port that takes connections and never says a word: a TLS
+    handshake with it waits for the connection time-out. */
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+
+        listening = ::socket (AF_INET, SOCK_STREAM, 0);
+
+        if (listening >= 0
+            && ::bind (listening, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+            && ::listen (listening, 8) == 0
+            && ::getsockname (listening, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+            port = ntohs (address.sin_port);
+    }
+
+    ~SilentListener()
+    {
+        for (auto fd : accepted)
+            ::close (fd);
+
+        if (listening >= 0)
+            ::close (listening);
+    }
+
+    bool listens() const { return port != 0; }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string (port); }
+
+    /** Takes the next connection in (and keeps it open, silent) and waits
+        until the client has begun its handshake; answers whether it has. */
+    bool wait_for_handshake (int timeout_ms)
+    {
+        pollfd p { listening, POLLIN, 0 };
+
+        if (::poll (&p, 1, timeout_ms) != 1)
+            return false;
+
+        const auto fd = ::accept (listening, nullptr, nullptr);
+
+        if (fd < 0)
+            return false;
+
+        accepted.push_back (fd);
+
+        pollfd hello { fd, POLLIN, 0 };
+        return ::poll (&hello, 1, timeout_ms) == 1;
+    }
+
+private:
+    int listening = -1;
+    int port = 0;
+    std::vector<int> accepted;
+};
+
 const juce::StringArray event_keys { "event_id", "culprit", "message", "tags", "level",
                                      "logger", "project_name", "stacktrace", "user" };
 
@@ -89,6 +239,16 @@ protected:
 
         Raven_juce::finish_pending_reports();
         vq::Logger::getInstance()->set_raven (nullptr);
+    }
+
+    /** What the terminate path does: from here on the calling thread's
+        reports are those of the process's end; it reports and waits, bounded,
+        until its report is out. */
+    void report_the_end()
+    {
+        Raven_juce::mark_this_thread_ending();
+        client->captureMessageInternal ("the end", nullptr, Raven_juce::fatal);
+        Raven_juce::wait_for_final_reports();
     }
 
     std::vector<juce::var> wait_for_events (size_t n)
@@ -520,6 +680,53 @@ TEST_F (TricklingAnswer, TheLoggersDeletionReturnsWithinItsBound)
 }
 
 //==============================================================================
+// An ordinary request stuck in the TLS handshake would wait for its connection
+// time-out, seconds away. A report of the end makes it give way at once, and
+// goes out itself well within the time the terminate path waits for it.
+class StuckHandshake : public Reporter
+{
+protected:
+    SilentListener silent;
+};
+
+TEST_F (StuckHandshake, GivesWayToAReportOfTheEndAtOnce)
+{
+    ASSERT_TRUE (silent.listens());
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+
+    Raven_juce stuck_client (quorvane_test::test_public_key, silent.host(), "16");
+    stuck_client.captureMessageInternal ("report 0", nullptr, Raven_juce::fatal);
+    ASSERT_TRUE (silent.wait_for_handshake (30000)) << "the request did not come";
+
+    // By now libcurl's short timers of a new connection are over, and the
+    // request waits for the server's half of the handshake until its
+    // connection time-out.
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+
+    // Far less than the stuck request's connection time-out, which it would
+    // wait for if it did not see that it was cancelled.
+    const int bound_ms = Raven_juce::request_timeout_ms / 2;
+
+    std::thread ending ([this] { report_the_end(); });
+
+    const bool arrived = server->wait_for_requests (1, bound_ms);
+    ending.join();
+
+    EXPECT_TRUE (arrived) << "the report of the end was not out within " << bound_ms << " ms";
+
+    ASSERT_TRUE (server->wait_for_requests (1));
+    Raven_juce::finish_pending_reports();
+
+    juce::StringArray messages;
+    for (const auto& r : server->requests())
+        messages.add (quorvane_test::event_of (r)["message"].toString());
+    EXPECT_EQ (messages, juce::StringArray ("the end"));
+    EXPECT_EQ (out.text(), answer_line (200, ReportServer::Options().body));
+    EXPECT_EQ (err.text(), "failed to send error report.\n");
+}
+
+//==============================================================================
 TEST (ReporterWithoutServer, SaysItFailedToSend)
 {
     for (const auto& host : { "127.0.0.1:" + std::to_string (quorvane_test::unused_port()), std::string() })
@@ -786,19 +993,16 @@ TEST_F (HeldReporter, AReportOfTheEndIsNeverDroppedAndGoesOutFirst)
     for (int i = 1; i <= bound + 1; ++i)
         client->captureMessageInternal ("report " + std::to_string (i), nullptr, Raven_juce::fatal);
 
-    quorvane_test::expect_returns_within (Raven_juce::request_timeout_ms + 2000 + 5000, "the wait for the report of the end", [this]
-    {
-        Raven_juce::mark_this_thread_ending();
-        client->captureMessageInternal ("the end", nullptr, Raven_juce::fatal);
-        Raven_juce::wait_for_final_reports();
-    });
+    quorvane_test::expect_returns_within (Raven_juce::request_timeout_ms + 2000 + 5000, "the wait for the report of the end",
+                                          [this] { report_the_end(); });
 
-    // Out and answered by the time the wait returned, while the first request
-    // was still held.
+    // Out by the time the wait returned, right after the first request,
+    // which the server still held. (The sender goes on with "report 2" at
+    // once, so how many more are out by now is not known.)
     const auto at_the_end = messages();
-    ASSERT_EQ (at_the_end.size(), 2) << at_the_end.joinIntoString ("\n");
+    ASSERT_GE (at_the_end.size(), 2) << at_the_end.joinIntoString ("\n");
+    EXPECT_EQ (at_the_end[0], "report 0");
     EXPECT_EQ (at_the_end[1], "the end");
-    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 1) << out.text();
 
     server->release();
     ASSERT_TRUE (server->wait_for_requests ((size_t) bound + 1));
@@ -809,9 +1013,68 @@ TEST_F (HeldReporter, AReportOfTheEndIsNeverDroppedAndGoesOutFirst)
     for (int i = 2; i <= bound; ++i)
         expected.add ("report " + juce::String (i));
     EXPECT_EQ (messages(), expected);
-    EXPECT_EQ (err.text(), "too many error reports waiting, this one is dropped.\n"
-                           "too many error reports waiting, the oldest is dropped.\n"
-                           "failed to send error report.\n");
+
+    // Every report but the first, which gave way, was answered.
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), bound) << out.text();
+
+    // "report 33" was refused before the end was reported. The end's word on
+    // the oldest and the first request's failure come from two threads, in
+    // either order.
+    auto lines = juce::StringArray::fromLines (juce::String (err.text()).trimEnd());
+    ASSERT_EQ (lines.size(), 3) << err.text();
+    EXPECT_EQ (lines[0], "too many error reports waiting, this one is dropped.");
+    lines.remove (0);
+    lines.sort (false);
+    EXPECT_EQ (lines, juce::StringArray ({ "failed to send error report.",
+                                           "too many error reports waiting, the oldest is dropped." }));
+}
+
+// Cancelling can take long: libcurl's cleanup waits for a name server that
+// does not answer (here it is held so by the test). Meanwhile no reporting
+// thread waits: a report is queued at once. Once the cancel is done, the
+// report of the end that asked for it goes out.
+class LongCancel : public HeldReporter
+{
+protected:
+    // The first request is still held when the watchdog cancels it, however
+    // slow the machine.
+    int hold_ms() const override { return 60000; }
+};
+
+TEST_F (LongCancel, ReportsAreQueuedMeanwhile)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+    ASSERT_NO_FATAL_FAILURE (hold_the_sender());
+
+    HeldCleanup held_cleanup;
+
+    // The report of the end has the watchdog cancel the request in flight.
+    std::thread ending ([this] { report_the_end(); });
+
+    const bool cancelling = held_cleanup.wait_until_entered (30000);
+    EXPECT_TRUE (cancelling) << "the request in flight was not cancelled";
+
+    if (cancelling)
+        quorvane_test::expect_returns_within (10000, "a report made while a cancel takes long", [this]
+        {
+            client->captureMessageInternal ("report 1", nullptr, Raven_juce::fatal);
+        });
+
+    held_cleanup.release();
+    ending.join();
+
+    // The end was out when its wait returned; "report 1" is on its way.
+    const auto at_the_end = messages();
+    ASSERT_GE (at_the_end.size(), 2) << at_the_end.joinIntoString ("\n");
+    EXPECT_EQ (at_the_end[1], "the end");
+
+    ASSERT_TRUE (server->wait_for_requests (3));
+    Raven_juce::finish_pending_reports();
+
+    EXPECT_EQ (messages(), juce::StringArray ({ "report 0", "the end", "report 1" }));
+    EXPECT_EQ (count_of (out.text(), answer_line (200, ReportServer::Options().body)), 2) << out.text();
+    EXPECT_EQ (err.text(), "failed to send error report.\n");
 }
 
 TEST_F (HeldReporter, QueuedReportKeepsTheLogOfItsMomentWhenTheLoggerGoesMeanwhile)

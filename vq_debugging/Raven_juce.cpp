@@ -329,8 +329,22 @@ namespace
             uint64_t ticket = 0; // 0: none
             bool ends_the_process = false;
             Clock::time_point deadline;
-            juce::WebInputStream* stream = nullptr; // while it may be cancelled
-            bool cancelled = false;
+            bool cancelled = false; // the watchdog has given it up
+        };
+
+        /** The stream of the request in flight, where the watchdog reaches it.
+            It has a lock of its own, held while the watchdog cancels: a cancel
+            can take long (libcurl's cleanup waits for the sender to leave
+            libcurl, and a libcurl older than 7.87 for a name server that does
+            not answer), and under the sender's lock every report made
+            meanwhile would wait for it. This way only the sender waits, as it
+            takes its stream back. */
+        struct CancellableStream
+        {
+            std::mutex lock;
+            uint64_t ticket = 0; // whose stream it is; 0: none
+            juce::WebInputStream* stream = nullptr;
+            uint64_t cancelled = 0; // the last request the watchdog gave up
         };
 
         void start()
@@ -371,7 +385,7 @@ namespace
                 if (finishing)
                     deadline = std::min (deadline, finish_deadline);
 
-                in_flight = { report.ticket, report.ends_the_process, deadline, nullptr, false };
+                in_flight = { report.ticket, report.ends_the_process, deadline, false };
                 watch.notify_one();
                 const bool shutting_down = finishing;
 
@@ -418,28 +432,53 @@ namespace
                 }
                 else
                 {
-                    // Under the lock, so the stream is not deleted meanwhile.
-                    // The framework's cancel lets a connect or read on the
-                    // sender thread come back within a second.
                     in_flight.cancelled = true;
+                    const auto ticket = in_flight.ticket;
 
-                    if (in_flight.stream != nullptr)
-                        in_flight.stream->cancel();
+                    // Not under the sender's lock: reports are queued, and
+                    // the terminate path's wait ends, while libcurl cleans
+                    // up; a crash inside that cleanup reports from this very
+                    // thread, which must find the lock free.
+                    lock.unlock();
+                    cancel (ticket);
+                    lock.lock();
                 }
             }
         }
 
-        /** Hands the watchdog the request's stream (null: takes it back);
-            answers false when the request is already past its deadline. */
-        bool watch_stream (juce::WebInputStream* stream)
+        /** Gives up the request of that ticket. A connect or read on the
+            sender thread sees the cancel within a tenth of a second (the
+            framework's wait for the sockets is patched to last no longer). */
+        void cancel (uint64_t ticket)
         {
-            const std::lock_guard<std::mutex> lock (mutex);
+            // Held while cancelling, so the stream is not deleted meanwhile.
+            const std::lock_guard<std::mutex> lock (cancellable.lock);
+            cancellable.cancelled = ticket;
 
-            if (stream != nullptr && (in_flight.cancelled || Clock::now() >= in_flight.deadline))
+            if (cancellable.ticket == ticket && cancellable.stream != nullptr)
+                cancellable.stream->cancel();
+        }
+
+        /** Hands the watchdog the request's stream; answers false when the
+            request has been given up already. */
+        bool hand_over (uint64_t ticket, juce::WebInputStream& stream)
+        {
+            const std::lock_guard<std::mutex> lock (cancellable.lock);
+
+            if (cancellable.cancelled == ticket)
                 return false;
 
-            in_flight.stream = stream;
+            cancellable.ticket = ticket;
+            cancellable.stream = &stream;
             return true;
+        }
+
+        /** Takes the stream back from the watchdog; waits while it cancels. */
+        void take_back()
+        {
+            const std::lock_guard<std::mutex> lock (cancellable.lock);
+            cancellable.ticket = 0;
+            cancellable.stream = nullptr;
         }
 
         Clock::time_point deadline_in_flight()
@@ -459,16 +498,17 @@ namespace
             // The stream URL::createInputStream would make for a POST, made
             // here so that the watchdog can cancel it. The connection time-out
             // is the time left, so connecting gives up by the deadline too.
+            const auto deadline = deadline_in_flight();
             juce::WebInputStream stream (url, true);
             stream.withExtraHeaders (make_headers (report))
-                  .withConnectionTimeout (milliseconds_until (deadline_in_flight()))
+                  .withConnectionTimeout (milliseconds_until (deadline))
                   .withNumRedirectsToFollow (5);
 
             bool answered = false;
             int status_code = 0;
             juce::String answer;
 
-            if (watch_stream (&stream))
+            if (Clock::now() < deadline && hand_over (report.ticket, stream))
             {
                 answered = stream.connect (nullptr) && ! stream.isError();
                 status_code = stream.getStatusCode();
@@ -476,7 +516,7 @@ namespace
                 if (answered)
                     answer = read_answer (stream);
 
-                watch_stream (nullptr);
+                take_back();
             }
 
             if (answered)
@@ -495,6 +535,7 @@ namespace
         Clock::time_point finish_deadline;
         uint64_t last_ticket = 0;
         InFlight in_flight;
+        CancellableStream cancellable;
     };
 
     ReportSender& sender()
