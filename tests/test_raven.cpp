@@ -28,6 +28,7 @@
 #include <poll.h>
 #include <regex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <typeinfo>
 #include <unistd.h>
@@ -1228,3 +1229,28 @@ TEST_P (CrashReportBehindASlowServer, StillReachesTheServer)
 INSTANTIATE_TEST_SUITE_P (Cases, CrashReportBehindASlowServer, ::testing::ValuesIn (crash_cases),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+
+//==============================================================================
+// A report carries the log file: one that is a pipe under the log's name is
+// never opened, or the sender waits for a writer that never comes, and the
+// logger's deletion (the host's exit) waits with it.
+TEST_F (Reporter, ALogFileThatIsAPipeNeverHoldsTheLoggersDeletion)
+{
+    StreamCapture out (StreamCapture::Stream::out);
+    StreamCapture err (StreamCapture::Stream::err);
+    StreamCapture log (StreamCapture::Stream::log);
+
+    auto* logger = vq::Logger::getInstance();
+    const auto log_file = vq::Logger::get_log_file();
+    ASSERT_TRUE (log_file.deleteFile());
+    ASSERT_EQ (::mkfifo (log_file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    server->point_reporter_here();
+    logger->with_raven ([] (Raven_juce* raven) { raven->captureMessageInternal ("report 0", nullptr, Raven_juce::fatal); });
+
+    quorvane_test::expect_returns_within (Raven_juce::finish_timeout_ms + 5000, "the logger's deletion",
+                                          [] { vq::Logger::deleteInstance(); });
+    EXPECT_TRUE (server->wait_for_requests (1, 1000));
+    log_file.deleteFile();
+    ASSERT_NE (vq::Logger::getInstance(), nullptr);
+}

@@ -2,6 +2,7 @@
 #include "Logger.h"
 
 #include "BuildSettings.h"
+#include "vq_utils/AppProperties.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,10 +110,13 @@ namespace
         return user;
     }
 
-    /** The whole log file, when the framework logs to a file that exists. */
+    /** The whole log file, when the framework logs to a regular file. Anything
+        else under its name (a pipe, a device) is never opened: the sender
+        would wait for a writer, or read, without end, and the logger's
+        deletion with it. */
     juce::var make_extra (const juce::File& log_file)
     {
-        if (log_file.existsAsFile())
+        if (is_regular_file (log_file))
         {
             auto extra = make_object();
             object_of (extra).setProperty ("log", log_file.loadFileAsString());
