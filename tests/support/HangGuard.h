@@ -19,14 +19,15 @@ namespace quorvane_test
 class HangGuard
 {
 public:
-    HangGuard (std::string step_name, std::chrono::seconds bound)
+    HangGuard (std::string step_name, std::chrono::milliseconds bound)
         : step (std::move (step_name)),
           watcher ([this, bound]
           {
               std::unique_lock<std::mutex> hold (mutex);
               if (! ended.wait_for (hold, bound, [this] { return done; }))
               {
-                  std::fprintf (stderr, "\nFAILED: hung for more than %d s: %s\n", (int) bound.count(), step.c_str());
+                  std::fflush (stdout); // what the test wrote so far
+                  std::fprintf (stderr, "\nFAILED: hung for more than %lld ms: %s\n", (long long) bound.count(), step.c_str());
                   std::fflush (stderr);
                   std::_Exit (1);
               }

@@ -1,14 +1,10 @@
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
+#include "support/HangGuard.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -36,32 +32,10 @@ bool pump_until (const std::function<bool()>& condition, int timeout_millisecond
 
 void expect_returns_within (int timeout_milliseconds, const char* what, std::function<void()> call)
 {
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable returned;
-        bool done = false;
-    };
-
-    auto state = std::make_shared<State>();
-
-    std::thread ([state, call = std::move (call)]
-    {
-        call();
-        const std::lock_guard<std::mutex> lock (state->mutex);
-        state->done = true;
-        state->returned.notify_all();
-    }).detach();
-
-    std::unique_lock<std::mutex> lock (state->mutex);
-
-    if (state->returned.wait_for (lock, std::chrono::milliseconds (timeout_milliseconds), [&] { return state->done; }))
-        return;
-
-    ADD_FAILURE() << what << " did not return within " << timeout_milliseconds << " ms";
-    std::fflush (stdout);
-    std::fflush (stderr);
-    std::_Exit (1);
+    // On a thread of its own, so that what the call leaves in its thread's
+    // state (a reporter's thread-local marks) stays with it.
+    const HangGuard guard (what, std::chrono::milliseconds (timeout_milliseconds));
+    std::thread (std::move (call)).join();
 }
 
 namespace
