@@ -17,10 +17,14 @@ int main (int argc, char** argv)
     XInitThreads();
     XSetErrorHandler (ignore_x_errors);
 
+   #if defined (__SANITIZE_ADDRESS__)
     // Keep Mesa's software driver mapped for the whole process: it is unloaded
     // when the last context goes, and the leak checker could then no longer
     // name (and so not tell apart) what the driver itself keeps at exit.
+    // Only the leak checker needs it: loading the driver costs every test
+    // process a fifth of a second, most of them draw nothing with OpenGL.
     dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+   #endif
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::GTEST_FLAG (death_test_style) = "threadsafe";
