@@ -1254,3 +1254,175 @@ TEST_F (Reporter, ALogFileThatIsAPipeNeverHoldsTheLoggersDeletion)
     log_file.deleteFile();
     ASSERT_NE (vq::Logger::getInstance(), nullptr);
 }
+
+//==============================================================================
+// Redirects are followed only to the store's own server (the same scheme,
+// host and port) over https, as the same POST with the same body whatever
+// the code. Anywhere else nothing is sent, the key and the origin included,
+// and the report has not been sent: no status of a request that did not
+// carry the event is printed as its outcome.
+namespace
+{
+class Redirects : public Reporter
+{
+protected:
+    ReportServer::Options server_options() const override
+    {
+        ReportServer::Options o;
+        o.other_listeners = true;
+        return o;
+    }
+
+    struct Outcome
+    {
+        std::vector<quorvane_test::ReceivedRequest> requests; // made by this report
+        std::string out, err;
+    };
+
+    /** Reports once while the store answers with that redirect. */
+    Outcome report_redirected (int status, const juce::String& location)
+    {
+        server->redirect (status, location);
+        const auto before = server->requests().size();
+
+        Outcome outcome;
+        {
+            StreamCapture out (StreamCapture::Stream::out);
+            StreamCapture err (StreamCapture::Stream::err);
+            client->captureMessageInternal ("redirected", nullptr, Raven_juce::fatal);
+            Raven_juce::finish_pending_reports();
+            outcome.out = out.text();
+            outcome.err = err.text();
+        }
+
+        // Every request is on record before it is answered, and the sender
+        // had every answer by the time it finished.
+        const auto all = server->requests();
+        outcome.requests.assign (all.begin() + (std::ptrdiff_t) before, all.end());
+        server->stop_redirecting();
+        return outcome;
+    }
+
+    static void expect_the_store_request (const quorvane_test::ReceivedRequest& request)
+    {
+        EXPECT_EQ (request.listener, "main");
+        EXPECT_EQ (request.method, "POST");
+        EXPECT_EQ (request.path, "/api/16/store/");
+        EXPECT_EQ (quorvane_test::event_of (request)["message"].toString(), "redirected");
+    }
+};
+
+TEST_F (Redirects, ToTheStoresOwnServerDeliverTheWholeEventWhateverTheCode)
+{
+    struct Row { int code; const char* location; const char* path; };
+    const Row rows[] = {
+        { 301, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 302, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 303, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 307, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 308, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 302, "/moved/?at=2", "/moved/?at=2" }, // relative to the store URL
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.code) + " to " + row.location);
+        const auto outcome = report_redirected (row.code, row.location);
+
+        ASSERT_EQ (outcome.requests.size(), 2u);
+        const auto& first = outcome.requests[0];
+        const auto& moved = outcome.requests[1];
+        expect_the_store_request (first);
+
+        EXPECT_EQ (moved.listener, "main");
+        EXPECT_EQ (moved.method, "POST");
+        EXPECT_EQ (moved.path, row.path);
+        EXPECT_EQ (moved.body, first.body);
+        EXPECT_EQ (quorvane_test::event_of (moved)["message"].toString(), "redirected");
+        for (const char* header : { "X-Sentry-Auth", "User-Agent", "Content-Type", "Content-Length" })
+            EXPECT_EQ (moved.header (header), first.header (header)) << header;
+
+        EXPECT_EQ (outcome.out, answer_line (200, ReportServer::Options().body));
+        EXPECT_EQ (outcome.err, "");
+    }
+}
+
+TEST_F (Redirects, ToAnywhereElseOrPastTheBoundSendNothingMoreAndFail)
+{
+    struct Row { int code; juce::String location; size_t requests; };
+    std::vector<Row> rows;
+
+    // "localhost" is this very server under another name (its certificate
+    // holds it), so whatever went there would be on record.
+    for (const int code : { 301, 302, 303, 307, 308 })
+        for (const char* location : { "https://localhost:{port}/moved/",       // another host
+                                      "https://127.0.0.1:{other_port}/moved/", // another port
+                                      "http://127.0.0.1:{plain_port}/moved/" }) // plain http
+            rows.push_back ({ code, location, 1 });
+
+    // A loop: the store's own place again and again, followed five times.
+    rows.push_back ({ 307, "/api/16/store/", (size_t) Raven_juce::max_redirects + 1 });
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.code) + " to " + row.location);
+        const auto outcome = report_redirected (row.code, row.location);
+
+        ASSERT_EQ (outcome.requests.size(), row.requests) << "the last went to " << outcome.requests.back().listener
+                                                          << " " << outcome.requests.back().path;
+        for (const auto& request : outcome.requests)
+        {
+            expect_the_store_request (request);
+            EXPECT_EQ (request.body, outcome.requests[0].body);
+        }
+
+        EXPECT_EQ (outcome.out, "");
+        EXPECT_EQ (outcome.err, "failed to send error report.\n");
+    }
+}
+
+// Where a Location leads is decided by the parser that sends the request,
+// and only its path and query are taken: the server is the store's own.
+TEST (RedirectTarget, OnlyTheStoresSchemeHostAndPort)
+{
+    const juce::String store = "https://127.0.0.1:4443/api/16/store/";
+    const juce::String none;
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "https://127.0.0.1:4443/moved/", "https://127.0.0.1:4443/moved/" },
+        { "HTTPS://127.0.0.1:4443/moved/?a=b#part", "https://127.0.0.1:4443/moved/?a=b" },
+        { "/moved/?a=b", "https://127.0.0.1:4443/moved/?a=b" },
+        { "moved", "https://127.0.0.1:4443/api/16/store/moved" },
+        { "../../other/./x/../y", "https://127.0.0.1:4443/api/other/y" },
+        { "https://localhost:4443/moved/", none },
+        { "https://127.0.0.2:4443/moved/", none },
+        { "https://127.0.0.1:4444/moved/", none },
+        { "https://127.0.0.1/moved/", none },
+        { "http://127.0.0.1:4443/moved/", none },
+        { "ftp://127.0.0.1:4443/moved/", none },
+        { "//example.com/moved/", none },
+        { "https://127.0.0.1:4443@example.com/moved/", none },
+        { "https://example.com#@127.0.0.1:4443/", none },
+        // To the parser that sends the request this is the store's server with
+        // a user name, and the user name is not taken over.
+        { "https://example.com\\@127.0.0.1:4443/", "https://127.0.0.1:4443/" },
+        { "https://127.0.0.1:4443/with a space", none },
+        { "javascript:alert(1)", none },
+        { "", none },
+    };
+
+    for (const auto& [location, expected] : cases)
+        EXPECT_EQ (Raven_juce::redirect_target (store, store, location), expected) << location;
+
+    // The default port is the same port, and the store's server is written
+    // as the store URL has it.
+    const juce::String plain_store = "https://sentry.example.com/api/16/store/";
+    EXPECT_EQ (Raven_juce::redirect_target (plain_store, plain_store, "https://SENTRY.example.com:443/x"),
+               "https://sentry.example.com/x");
+
+    // Relative to the place that answered, still checked against the store.
+    EXPECT_EQ (Raven_juce::redirect_target (store, "https://127.0.0.1:4443/a/b", "c"), "https://127.0.0.1:4443/a/c");
+    EXPECT_EQ (Raven_juce::redirect_target (store, "https://example.com/a/b", "c"), none);
+}
+
+} // namespace
