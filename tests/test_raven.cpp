@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -1425,4 +1426,84 @@ TEST (RedirectTarget, OnlyTheStoresSchemeHostAndPort)
     EXPECT_EQ (Raven_juce::redirect_target (store, "https://example.com/a/b", "c"), none);
 }
 
+//==============================================================================
+// Only the log file the product writes goes with a report, and only as the
+// regular file under its own name. A link in its place is never followed:
+// the product's lines do not reach the file it points to, a dangling one
+// creates nothing there, and no report carries that file's text. The file of
+// some other file logger is not the product's log either.
+TEST_F (Reporter, OnlyTheProductsOwnLogFileGoesWithAReport)
+{
+    enum class Place { link_to_a_file, dangling_link, another_loggers_file };
+
+    struct Row
+    {
+        const char* name;
+        Place place;
+        size_t notes_size; // past the log's trim at start-up (128 KiB) or not
+    };
+
+    const Row rows[] = {
+        { "a_link_to_a_small_file", Place::link_to_a_file, 64 },
+        { "a_link_to_a_file_longer_than_the_log_keeps", Place::link_to_a_file, 200 * 1024 },
+        { "a_dangling_link", Place::dangling_link, 0 },
+        { "another_loggers_file", Place::another_loggers_file, 64 },
+    };
+
+    const auto log_file = vq::Logger::get_log_file();
+    const juce::File notes ("~/notes.txt");
+    const juce::String secret ("private notes of the user\n");
+    StreamCapture log (StreamCapture::Stream::log);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto before = server->requests().size();
+
+        vq::Logger::deleteInstance();
+        ASSERT_TRUE (log_file.deleteFile());
+        ASSERT_TRUE (notes.deleteFile());
+
+        auto text = juce::String::repeatedString (secret, (int) (row.notes_size / (size_t) secret.length()) + 1);
+        if (row.place != Place::dangling_link)
+            ASSERT_TRUE (notes.replaceWithText (text, false, false, "\n"));
+
+        if (row.place != Place::another_loggers_file)
+            ASSERT_EQ (::symlink (notes.getFullPathName().toRawUTF8(), log_file.getFullPathName().toRawUTF8()), 0);
+
+        ASSERT_NE (vq::Logger::getInstance(), nullptr);
+        juce::Logger::writeToLog ("a line of the product's");
+
+        std::unique_ptr<juce::FileLogger> another;
+        if (row.place == Place::another_loggers_file)
+        {
+            another = std::make_unique<juce::FileLogger> (notes, "someone else's log", -1);
+            juce::Logger::setCurrentLogger (another.get());
+            text = notes.loadFileAsString();
+        }
+
+        client->captureMessageInternal (row.name, nullptr, Raven_juce::fatal);
+        Raven_juce::finish_pending_reports();
+        juce::Logger::setCurrentLogger (vq::Logger::getInstance()->get_file_logger());
+
+        const auto requests = server->requests();
+        ASSERT_EQ (requests.size(), before + 1);
+        const auto event_text = quorvane_test::decode_event_body (requests.back().body);
+        const auto event = juce::JSON::parse (event_text);
+        EXPECT_EQ (event["message"].toString(), row.name);
+        EXPECT_EQ (keys_of (event), event_keys);
+        EXPECT_FALSE (event_text.contains ("private notes"));
+
+        // The link is as it was, and so is what it points to.
+        const auto link_status = std::filesystem::symlink_status (log_file.getFullPathName().toStdString());
+        EXPECT_EQ (std::filesystem::is_symlink (link_status), row.place != Place::another_loggers_file);
+        EXPECT_EQ (notes.existsAsFile(), row.place != Place::dangling_link);
+        if (row.place != Place::dangling_link)
+            EXPECT_EQ (notes.loadFileAsString(), text);
+    }
+
+    vq::Logger::deleteInstance();
+    log_file.deleteFile();
+    ASSERT_NE (vq::Logger::getInstance(), nullptr);
+}
 } // namespace

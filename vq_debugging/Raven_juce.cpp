@@ -2,18 +2,22 @@
 #include "Logger.h"
 
 #include "BuildSettings.h"
-#include "vq_utils/AppProperties.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vq
 {
@@ -113,16 +117,62 @@ namespace
         return user;
     }
 
-    /** The whole log file, when the framework logs to a regular file. Anything
-        else under its name (a pipe, a device) is never opened: the sender
-        would wait for a writer, or read, without end, and the logger's
-        deletion with it. */
+    /** The whole text of the log file, read as the regular file under its
+        own name. A link in its place is not followed: the file it points to
+        is nobody's business but the user's. Anything else under the name (a
+        pipe, a device) is not read: the sender would wait for a writer, or
+        read, without end, and the logger's deletion with it. */
+    std::optional<juce::String> read_log (const juce::File& log_file)
+    {
+        const int fd = ::open (log_file.getFullPathName().toRawUTF8(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (fd < 0)
+            return std::nullopt;
+
+        struct stat info {};
+        std::optional<juce::String> text;
+
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+        {
+            juce::MemoryOutputStream bytes;
+            char buffer[8192];
+            bool whole = true;
+
+            for (;;)
+            {
+                const auto n = ::read (fd, buffer, sizeof (buffer));
+
+                if (n < 0 && errno == EINTR)
+                    continue;
+
+                if (n <= 0)
+                {
+                    whole = n == 0;
+                    break;
+                }
+
+                bytes.write (buffer, (size_t) n);
+            }
+
+            // As the framework reads a text file: its encoding by its mark.
+            if (whole)
+                text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getDataSize());
+        }
+
+        ::close (fd);
+        return text;
+    }
+
     juce::var make_extra (const juce::File& log_file)
     {
-        if (is_regular_file (log_file))
+        if (log_file == juce::File())
+            return {};
+
+        if (const auto log = read_log (log_file))
         {
             auto extra = make_object();
-            object_of (extra).setProperty ("log", log_file.loadFileAsString());
+            object_of (extra).setProperty ("log", *log);
             return extra;
         }
 
@@ -704,9 +754,11 @@ void Raven_juce::captureMessageInternal (const std::string& message, const std::
 
     // Which file the log is in is learnt here, where the reporter is reached
     // under the logger's lock: the sender runs on while a logger goes, and
-    // must not touch it.
+    // must not touch it. Only the product's own log file goes with a report,
+    // never one that some other file logger writes.
     if (auto* file_logger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
-        report.log_file = file_logger->getLogFile();
+        if (file_logger->getLogFile() == Logger::get_log_file())
+            report.log_file = file_logger->getLogFile();
 
     if (exception != nullptr)
     {
