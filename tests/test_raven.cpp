@@ -14,6 +14,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
@@ -211,6 +212,12 @@ std::string json (const juce::var& v)
 std::string answer_line (int status, const juce::String& body)
 {
     return std::to_string (status) + ":" + body.toStdString() + "\n";
+}
+
+/** The file name of this test program, as its frames name their module. */
+juce::String program_name()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
 }
 
 int count_of (const std::string& text, const std::string& part)
@@ -778,6 +785,16 @@ TEST_F (Reporter, FailedAssertionEvent)
     EXPECT_EQ (events[0]["level"].toString(), "fatal");
     EXPECT_EQ (events[0]["exception"]["values"][0]["type"].toString(), type);
     EXPECT_EQ (events[0]["exception"]["values"][0]["value"].toString(), text);
+
+    // Its stack trace, in the text and in the frames, names each module by
+    // its file name, never the folder it was loaded from.
+    const auto trace = text.fromFirstOccurrenceOf ("\nstack trace: \n", false, false)
+                           .upToFirstOccurrenceOf ("We're very sorry", false, false);
+    EXPECT_TRUE (trace.contains (program_name() + "(")) << trace;
+    EXPECT_FALSE (trace.containsChar ('/')) << trace;
+
+    for (const auto& frame : *events[0]["stacktrace"]["frames"].getArray())
+        EXPECT_FALSE (frame["function"].toString().containsChar ('/')) << frame["function"].toString();
 }
 
 TEST_F (Reporter, InvalidLevelIsReportedOnTheReportingThread)
@@ -837,6 +854,29 @@ INSTANTIATE_TEST_SUITE_P (Cases, Stack, ::testing::Values (
     StackCase { "three_lines_with_lf", "0 a\n1 b\n2 c\n", juce::StringArray ({ "0 a", "1 b", "2 c", "" }), "" },
     StackCase { "no_final_break", "0 a\r\n1 b", juce::StringArray ({ "0 a", "1 b" }), "1 b" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Each frame names its module by the file name alone: where a plug-in was
+// loaded from lies, as often as not, below the user's home.
+TEST (StackOfThisThread, FramesNameTheirModulesByFileName)
+{
+    const auto stack = Raven_juce::getStacktrace();
+    const auto* frames = stack.first["frames"].getArray();
+    ASSERT_NE (frames, nullptr);
+
+    juce::StringArray functions;
+    for (const auto& frame : *frames)
+        functions.add (frame["function"].toString());
+
+    const auto names_module = [&] (const juce::String& module)
+    {
+        return std::any_of (functions.begin(), functions.end(), [&] (const juce::String& f) { return f.startsWith (module + "("); });
+    };
+    EXPECT_TRUE (names_module (program_name())) << functions.joinIntoString ("\n");
+    EXPECT_TRUE (names_module ("libc.so.6")) << functions.joinIntoString ("\n");
+
+    for (const auto& function : functions)
+        EXPECT_FALSE (function.containsChar ('/')) << function;
+}
 
 TEST (StackOfThisThread, EndsWithAnEmptyFrame)
 {
