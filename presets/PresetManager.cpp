@@ -172,14 +172,17 @@ namespace
     }
 
     // Each left-out file is named in the log once per process, not at every
-    // scan. Called with the cache lock held.
-    void log_left_out (const juce::File& file, const char* reason)
+    // scan, by its path below its presets folder, and the folder as the log
+    // names any file (the log goes with every error report). Called with the
+    // cache lock held.
+    void log_left_out (const juce::File& folder, const juce::File& file, const char* reason)
     {
         static std::set<juce::String> logged;
 
         if (logged.insert (file.getFullPathName()).second)
             juce::Logger::writeToLog (juce::String ("Preset left out, ") + reason + ": "
-                                      + escaped_bytes (file.getFullPathName()));
+                                      + escaped_bytes (file.getRelativePathFrom (folder))
+                                      + " (in " + escaped_bytes (vq::path_for_log (folder)) + ")");
     }
 
     // A preset is a regular file, or a link to one.
@@ -197,13 +200,13 @@ namespace
 
             if (! is_valid_utf8 (relative))
             {
-                log_left_out (file, "its file name is not valid UTF-8");
+                log_left_out (folder, file, "its file name is not valid UTF-8");
                 continue;
             }
 
             if (! is_regular_file (file))
             {
-                log_left_out (file, "it is not a regular file");
+                log_left_out (folder, file, "it is not a regular file");
                 continue;
             }
 

@@ -804,7 +804,8 @@ TEST_F (PresetStore, FilesThatAreNotRegularAreLeftOutAndNeverRead)
     for (const char* name : { "Pipe", "Zeros" })
     {
         EXPECT_TRUE (presets().load_preset (name).isEmpty()) << name;
-        const auto expected = "Preset left out, it is not a regular file: " + user().getFullPathName() + "/" + name + ".preset";
+        // By its path below the presets folder; the folder below the home as "~".
+        const auto expected = juce::String ("Preset left out, it is not a regular file: ") + name + ".preset (in ~/.config/Quorvane/Presets)";
         EXPECT_TRUE (log.get().contains (expected)) << expected << "\nin:\n" << log.get().joinIntoString ("\n");
     }
 }
@@ -815,14 +816,17 @@ TEST_F (PresetStore, NamesThatAreNotUtf8AreLeftOutOnceLoggedAndTheRestLoad)
     put (user(), "Sub/Fine.preset", "fine");
     put (factory(), "Factory Good.preset", "factory");
 
-    struct Bad { juce::File folder; std::string name; const char* logged; };
+    // Named by the path below the presets folder, the folder below the home as "~".
+    const char* const in_user = " (in ~/.config/Quorvane/Presets)";
+    const char* const in_factory = " (in ~/all-users/Quorvane/Presets)";
+    struct Bad { juce::File folder; std::string name; const char* logged; const char* in; };
     const Bad bad[] = {
-        { user(), "Bad\xe1\xa0-3dB.preset", "Bad\\xe1\\xa0-3dB.preset" },
-        { user(), "Sub/\xff\xfe.preset", "Sub/\\xff\\xfe.preset" },
-        { user(), "\xed\xa0\x80.preset", "\\xed\\xa0\\x80.preset" },
-        { user(), "Folder\xa0/Inside.preset", "Folder\\xa0/Inside.preset" },
-        { factory(), "\xc0\xaf" "Overlong.preset", "\\xc0\\xafOverlong.preset" },
-        { factory(), "Lead at end\xe1.preset", "Lead at end\\xe1.preset" },
+        { user(), "Bad\xe1\xa0-3dB.preset", "Bad\\xe1\\xa0-3dB.preset", in_user },
+        { user(), "Sub/\xff\xfe.preset", "Sub/\\xff\\xfe.preset", in_user },
+        { user(), "\xed\xa0\x80.preset", "\\xed\\xa0\\x80.preset", in_user },
+        { user(), "Folder\xa0/Inside.preset", "Folder\\xa0/Inside.preset", in_user },
+        { factory(), "\xc0\xaf" "Overlong.preset", "\\xc0\\xafOverlong.preset", in_factory },
+        { factory(), "Lead at end\xe1.preset", "Lead at end\\xe1.preset", in_factory },
     };
 
     for (const auto& b : bad)
@@ -841,8 +845,7 @@ TEST_F (PresetStore, NamesThatAreNotUtf8AreLeftOutOnceLoggedAndTheRestLoad)
     EXPECT_EQ (lines.size(), (int) std::size (bad)) << lines.joinIntoString ("\n");
     for (const auto& b : bad)
     {
-        const auto expected = "Preset left out, its file name is not valid UTF-8: "
-                            + b.folder.getFullPathName() + "/" + b.logged;
+        const auto expected = juce::String ("Preset left out, its file name is not valid UTF-8: ") + b.logged + b.in;
         EXPECT_TRUE (lines.contains (expected)) << expected << "\nin:\n" << lines.joinIntoString ("\n");
     }
     rescan();

@@ -14,6 +14,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -210,6 +212,12 @@ std::string json (const juce::var& v)
 std::string answer_line (int status, const juce::String& body)
 {
     return std::to_string (status) + ":" + body.toStdString() + "\n";
+}
+
+/** The file name of this test program, as its frames name their module. */
+juce::String program_name()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
 }
 
 int count_of (const std::string& text, const std::string& part)
@@ -777,6 +785,16 @@ TEST_F (Reporter, FailedAssertionEvent)
     EXPECT_EQ (events[0]["level"].toString(), "fatal");
     EXPECT_EQ (events[0]["exception"]["values"][0]["type"].toString(), type);
     EXPECT_EQ (events[0]["exception"]["values"][0]["value"].toString(), text);
+
+    // Its stack trace, in the text and in the frames, names each module by
+    // its file name, never the folder it was loaded from.
+    const auto trace = text.fromFirstOccurrenceOf ("\nstack trace: \n", false, false)
+                           .upToFirstOccurrenceOf ("We're very sorry", false, false);
+    EXPECT_TRUE (trace.contains (program_name() + "(")) << trace;
+    EXPECT_FALSE (trace.containsChar ('/')) << trace;
+
+    for (const auto& frame : *events[0]["stacktrace"]["frames"].getArray())
+        EXPECT_FALSE (frame["function"].toString().containsChar ('/')) << frame["function"].toString();
 }
 
 TEST_F (Reporter, InvalidLevelIsReportedOnTheReportingThread)
@@ -836,6 +854,29 @@ INSTANTIATE_TEST_SUITE_P (Cases, Stack, ::testing::Values (
     StackCase { "three_lines_with_lf", "0 a\n1 b\n2 c\n", juce::StringArray ({ "0 a", "1 b", "2 c", "" }), "" },
     StackCase { "no_final_break", "0 a\r\n1 b", juce::StringArray ({ "0 a", "1 b" }), "1 b" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Each frame names its module by the file name alone: where a plug-in was
+// loaded from lies, as often as not, below the user's home.
+TEST (StackOfThisThread, FramesNameTheirModulesByFileName)
+{
+    const auto stack = Raven_juce::getStacktrace();
+    const auto* frames = stack.first["frames"].getArray();
+    ASSERT_NE (frames, nullptr);
+
+    juce::StringArray functions;
+    for (const auto& frame : *frames)
+        functions.add (frame["function"].toString());
+
+    const auto names_module = [&] (const juce::String& module)
+    {
+        return std::any_of (functions.begin(), functions.end(), [&] (const juce::String& f) { return f.startsWith (module + "("); });
+    };
+    EXPECT_TRUE (names_module (program_name())) << functions.joinIntoString ("\n");
+    EXPECT_TRUE (names_module ("libc.so.6")) << functions.joinIntoString ("\n");
+
+    for (const auto& function : functions)
+        EXPECT_FALSE (function.containsChar ('/')) << function;
+}
 
 TEST (StackOfThisThread, EndsWithAnEmptyFrame)
 {
@@ -1254,3 +1295,255 @@ TEST_F (Reporter, ALogFileThatIsAPipeNeverHoldsTheLoggersDeletion)
     log_file.deleteFile();
     ASSERT_NE (vq::Logger::getInstance(), nullptr);
 }
+
+//==============================================================================
+// Redirects are followed only to the store's own server (the same scheme,
+// host and port) over https, as the same POST with the same body whatever
+// the code. Anywhere else nothing is sent, the key and the origin included,
+// and the report has not been sent: no status of a request that did not
+// carry the event is printed as its outcome.
+namespace
+{
+class Redirects : public Reporter
+{
+protected:
+    ReportServer::Options server_options() const override
+    {
+        ReportServer::Options o;
+        o.other_listeners = true;
+        return o;
+    }
+
+    struct Outcome
+    {
+        std::vector<quorvane_test::ReceivedRequest> requests; // made by this report
+        std::string out, err;
+    };
+
+    /** Reports once while the store answers with that redirect. */
+    Outcome report_redirected (int status, const juce::String& location)
+    {
+        server->redirect (status, location);
+        const auto before = server->requests().size();
+
+        Outcome outcome;
+        {
+            StreamCapture out (StreamCapture::Stream::out);
+            StreamCapture err (StreamCapture::Stream::err);
+            client->captureMessageInternal ("redirected", nullptr, Raven_juce::fatal);
+            Raven_juce::finish_pending_reports();
+            outcome.out = out.text();
+            outcome.err = err.text();
+        }
+
+        // Every request is on record before it is answered, and the sender
+        // had every answer by the time it finished.
+        const auto all = server->requests();
+        outcome.requests.assign (all.begin() + (std::ptrdiff_t) before, all.end());
+        server->stop_redirecting();
+        return outcome;
+    }
+
+    static void expect_the_store_request (const quorvane_test::ReceivedRequest& request)
+    {
+        EXPECT_EQ (request.listener, "main");
+        EXPECT_EQ (request.method, "POST");
+        EXPECT_EQ (request.path, "/api/16/store/");
+        EXPECT_EQ (quorvane_test::event_of (request)["message"].toString(), "redirected");
+    }
+};
+
+TEST_F (Redirects, ToTheStoresOwnServerDeliverTheWholeEventWhateverTheCode)
+{
+    struct Row { int code; const char* location; const char* path; };
+    const Row rows[] = {
+        { 301, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 302, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 303, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 307, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 308, "https://127.0.0.1:{port}/moved/?at=1", "/moved/?at=1" },
+        { 302, "/moved/?at=2", "/moved/?at=2" }, // relative to the store URL
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.code) + " to " + row.location);
+        const auto outcome = report_redirected (row.code, row.location);
+
+        ASSERT_EQ (outcome.requests.size(), 2u);
+        const auto& first = outcome.requests[0];
+        const auto& moved = outcome.requests[1];
+        expect_the_store_request (first);
+
+        EXPECT_EQ (moved.listener, "main");
+        EXPECT_EQ (moved.method, "POST");
+        EXPECT_EQ (moved.path, row.path);
+        EXPECT_EQ (moved.body, first.body);
+        EXPECT_EQ (quorvane_test::event_of (moved)["message"].toString(), "redirected");
+        for (const char* header : { "X-Sentry-Auth", "User-Agent", "Content-Type", "Content-Length" })
+            EXPECT_EQ (moved.header (header), first.header (header)) << header;
+
+        EXPECT_EQ (outcome.out, answer_line (200, ReportServer::Options().body));
+        EXPECT_EQ (outcome.err, "");
+    }
+}
+
+TEST_F (Redirects, ToAnywhereElseOrPastTheBoundSendNothingMoreAndFail)
+{
+    struct Row { int code; juce::String location; size_t requests; };
+    std::vector<Row> rows;
+
+    // "localhost" is this very server under another name (its certificate
+    // holds it), so whatever went there would be on record.
+    for (const int code : { 301, 302, 303, 307, 308 })
+        for (const char* location : { "https://localhost:{port}/moved/",       // another host
+                                      "https://127.0.0.1:{other_port}/moved/", // another port
+                                      "http://127.0.0.1:{plain_port}/moved/" }) // plain http
+            rows.push_back ({ code, location, 1 });
+
+    // A loop: the store's own place again and again, followed five times.
+    rows.push_back ({ 307, "/api/16/store/", (size_t) Raven_juce::max_redirects + 1 });
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.code) + " to " + row.location);
+        const auto outcome = report_redirected (row.code, row.location);
+
+        ASSERT_EQ (outcome.requests.size(), row.requests) << "the last went to " << outcome.requests.back().listener
+                                                          << " " << outcome.requests.back().path;
+        for (const auto& request : outcome.requests)
+        {
+            expect_the_store_request (request);
+            EXPECT_EQ (request.body, outcome.requests[0].body);
+        }
+
+        EXPECT_EQ (outcome.out, "");
+        EXPECT_EQ (outcome.err, "failed to send error report.\n");
+    }
+}
+
+// Where a Location leads is decided by the parser that sends the request,
+// and only its path and query are taken: the server is the store's own.
+TEST (RedirectTarget, OnlyTheStoresSchemeHostAndPort)
+{
+    const juce::String store = "https://127.0.0.1:4443/api/16/store/";
+    const juce::String none;
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "https://127.0.0.1:4443/moved/", "https://127.0.0.1:4443/moved/" },
+        { "HTTPS://127.0.0.1:4443/moved/?a=b#part", "https://127.0.0.1:4443/moved/?a=b" },
+        { "/moved/?a=b", "https://127.0.0.1:4443/moved/?a=b" },
+        { "moved", "https://127.0.0.1:4443/api/16/store/moved" },
+        { "../../other/./x/../y", "https://127.0.0.1:4443/api/other/y" },
+        { "https://localhost:4443/moved/", none },
+        { "https://127.0.0.2:4443/moved/", none },
+        { "https://127.0.0.1:4444/moved/", none },
+        { "https://127.0.0.1/moved/", none },
+        { "http://127.0.0.1:4443/moved/", none },
+        { "ftp://127.0.0.1:4443/moved/", none },
+        { "//example.com/moved/", none },
+        { "https://127.0.0.1:4443@example.com/moved/", none },
+        { "https://example.com#@127.0.0.1:4443/", none },
+        // To the parser that sends the request this is the store's server with
+        // a user name, and the user name is not taken over.
+        { "https://example.com\\@127.0.0.1:4443/", "https://127.0.0.1:4443/" },
+        { "https://127.0.0.1:4443/with a space", none },
+        { "javascript:alert(1)", none },
+        { "", none },
+    };
+
+    for (const auto& [location, expected] : cases)
+        EXPECT_EQ (Raven_juce::redirect_target (store, store, location), expected) << location;
+
+    // The default port is the same port, and the store's server is written
+    // as the store URL has it.
+    const juce::String plain_store = "https://sentry.example.com/api/16/store/";
+    EXPECT_EQ (Raven_juce::redirect_target (plain_store, plain_store, "https://SENTRY.example.com:443/x"),
+               "https://sentry.example.com/x");
+
+    // Relative to the place that answered, still checked against the store.
+    EXPECT_EQ (Raven_juce::redirect_target (store, "https://127.0.0.1:4443/a/b", "c"), "https://127.0.0.1:4443/a/c");
+    EXPECT_EQ (Raven_juce::redirect_target (store, "https://example.com/a/b", "c"), none);
+}
+
+//==============================================================================
+// Only the log file the product writes goes with a report, and only as the
+// regular file under its own name. A link in its place is never followed:
+// the product's lines do not reach the file it points to, a dangling one
+// creates nothing there, and no report carries that file's text. The file of
+// some other file logger is not the product's log either.
+TEST_F (Reporter, OnlyTheProductsOwnLogFileGoesWithAReport)
+{
+    enum class Place { link_to_a_file, dangling_link, another_loggers_file };
+
+    struct Row
+    {
+        const char* name;
+        Place place;
+        size_t notes_size; // past the log's trim at start-up (128 KiB) or not
+    };
+
+    const Row rows[] = {
+        { "a_link_to_a_small_file", Place::link_to_a_file, 64 },
+        { "a_link_to_a_file_longer_than_the_log_keeps", Place::link_to_a_file, 200 * 1024 },
+        { "a_dangling_link", Place::dangling_link, 0 },
+        { "another_loggers_file", Place::another_loggers_file, 64 },
+    };
+
+    const auto log_file = vq::Logger::get_log_file();
+    const juce::File notes ("~/notes.txt");
+    const juce::String secret ("private notes of the user\n");
+    StreamCapture log (StreamCapture::Stream::log);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto before = server->requests().size();
+
+        vq::Logger::deleteInstance();
+        ASSERT_TRUE (log_file.deleteFile());
+        ASSERT_TRUE (notes.deleteFile());
+
+        auto text = juce::String::repeatedString (secret, (int) (row.notes_size / (size_t) secret.length()) + 1);
+        if (row.place != Place::dangling_link)
+            ASSERT_TRUE (notes.replaceWithText (text, false, false, "\n"));
+
+        if (row.place != Place::another_loggers_file)
+            ASSERT_EQ (::symlink (notes.getFullPathName().toRawUTF8(), log_file.getFullPathName().toRawUTF8()), 0);
+
+        ASSERT_NE (vq::Logger::getInstance(), nullptr);
+        juce::Logger::writeToLog ("a line of the product's");
+
+        std::unique_ptr<juce::FileLogger> another;
+        if (row.place == Place::another_loggers_file)
+        {
+            another = std::make_unique<juce::FileLogger> (notes, "someone else's log", -1);
+            juce::Logger::setCurrentLogger (another.get());
+            text = notes.loadFileAsString();
+        }
+
+        client->captureMessageInternal (row.name, nullptr, Raven_juce::fatal);
+        Raven_juce::finish_pending_reports();
+        juce::Logger::setCurrentLogger (vq::Logger::getInstance()->get_file_logger());
+
+        const auto requests = server->requests();
+        ASSERT_EQ (requests.size(), before + 1);
+        const auto event_text = quorvane_test::decode_event_body (requests.back().body);
+        const auto event = juce::JSON::parse (event_text);
+        EXPECT_EQ (event["message"].toString(), row.name);
+        EXPECT_EQ (keys_of (event), event_keys);
+        EXPECT_FALSE (event_text.contains ("private notes"));
+
+        // The link is as it was, and so is what it points to.
+        const auto link_status = std::filesystem::symlink_status (log_file.getFullPathName().toStdString());
+        EXPECT_EQ (std::filesystem::is_symlink (link_status), row.place != Place::another_loggers_file);
+        EXPECT_EQ (notes.existsAsFile(), row.place != Place::dangling_link);
+        if (row.place != Place::dangling_link)
+            EXPECT_EQ (notes.loadFileAsString(), text);
+    }
+
+    vq::Logger::deleteInstance();
+    log_file.deleteFile();
+    ASSERT_NE (vq::Logger::getInstance(), nullptr);
+}
+} // namespace

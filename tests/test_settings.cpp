@@ -163,6 +163,34 @@ TEST (UserDataFolder, DiffersOnlyInTheBaseFolderAndCreatesNothing)
     EXPECT_EQ (config_quorvane.exists(), config_existed);
     EXPECT_EQ (opt_quorvane.exists(), opt_existed);
 }
+
+// The product's log lines (the log goes with every error report) name a
+// file below the user's home with "~", any other by its whole path.
+TEST (LogPaths, BelowTheHomeFolderWithATilde)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    ASSERT_TRUE (home.length() > 1);
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { home, "~" },
+        { home + "/.config/Quorvane/Quorvane.settings", "~/.config/Quorvane/Quorvane.settings" },
+        { home + "/Presets/Sub folder/Bass.preset", "~/Presets/Sub folder/Bass.preset" },
+        // Beside the home, with its name as the start of another's.
+        { home + "-other/notes.txt", home + "-other/notes.txt" },
+        { juce::File (home).getParentDirectory().getFullPathName(), juce::File (home).getParentDirectory().getFullPathName() },
+        { "/opt/Quorvane/Quorvane.settings", "/opt/Quorvane/Quorvane.settings" },
+    };
+
+    for (const auto& [path, logged] : cases)
+        EXPECT_EQ (vq::path_for_log (juce::File (path)), logged) << path;
+
+    // A home of "/" would have every path below it.
+    const auto saved = home.toStdString();
+    ::setenv ("HOME", "/", 1);
+    const auto at_root = vq::path_for_log (juce::File ("/etc/Quorvane.settings"));
+    ::setenv ("HOME", saved.c_str(), 1);
+    EXPECT_EQ (at_root, "/etc/Quorvane.settings");
+}
 } // namespace
 
 //==============================================================================
@@ -176,6 +204,12 @@ enum class Which { user, all_users };
 const char* name_of (Which which) { return which == Which::user ? "the user's file" : "the all-users file"; }
 
 juce::File settings_file_of (Which which) { return vq::AppProperties::settings_file (which == Which::all_users); }
+
+/** How the log names the file: both lie below this test's home. */
+juce::String as_logged (Which which)
+{
+    return which == Which::user ? "~/.config/Quorvane/Quorvane.settings" : "~/all-users/Quorvane/Quorvane.settings";
+}
 
 /** The factory folder key as a fresh settings object reads it ("none" when
     neither file gives it), with the lines its opening the files added to the
@@ -256,7 +290,7 @@ TEST_F (Settings, ADamagedFileReadsAsNoSettingsWithALogLineAndStaysUntouched)
             {
                 ++refused;
                 EXPECT_EQ (value, "none");
-                EXPECT_EQ (log, juce::StringArray (unreadable_line + file.getFullPathName())) << log.joinIntoString ("\n");
+                EXPECT_EQ (log, juce::StringArray (unreadable_line + as_logged (which))) << log.joinIntoString ("\n");
                 EXPECT_EQ (PresetManager::getInstance()->get_presets_folder (true),
                            vq::user_data_folder (true).getChildFile ("Presets"));
             }
@@ -311,7 +345,7 @@ TEST_F (Settings, AnEntryThatIsNotARegularFileIsNeverOpened)
             });
 
             EXPECT_EQ (value, "none");
-            EXPECT_EQ (log, juce::StringArray (not_regular_line + file.getFullPathName())) << log.joinIntoString ("\n");
+            EXPECT_EQ (log, juce::StringArray (not_regular_line + as_logged (which))) << log.joinIntoString ("\n");
 
             vq::AppProperties::deleteInstance();
             std::error_code error;

@@ -2,15 +2,22 @@
 #include "Logger.h"
 
 #include "BuildSettings.h"
-#include "vq_utils/AppProperties.h"
+
+#include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vq
 {
@@ -110,16 +117,62 @@ namespace
         return user;
     }
 
-    /** The whole log file, when the framework logs to a regular file. Anything
-        else under its name (a pipe, a device) is never opened: the sender
-        would wait for a writer, or read, without end, and the logger's
-        deletion with it. */
+    /** The whole text of the log file, read as the regular file under its
+        own name. A link in its place is not followed: the file it points to
+        is nobody's business but the user's. Anything else under the name (a
+        pipe, a device) is not read: the sender would wait for a writer, or
+        read, without end, and the logger's deletion with it. */
+    std::optional<juce::String> read_log (const juce::File& log_file)
+    {
+        const int fd = ::open (log_file.getFullPathName().toRawUTF8(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (fd < 0)
+            return std::nullopt;
+
+        struct stat info {};
+        std::optional<juce::String> text;
+
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+        {
+            juce::MemoryOutputStream bytes;
+            char buffer[8192];
+            bool whole = true;
+
+            for (;;)
+            {
+                const auto n = ::read (fd, buffer, sizeof (buffer));
+
+                if (n < 0 && errno == EINTR)
+                    continue;
+
+                if (n <= 0)
+                {
+                    whole = n == 0;
+                    break;
+                }
+
+                bytes.write (buffer, (size_t) n);
+            }
+
+            // As the framework reads a text file: its encoding by its mark.
+            if (whole)
+                text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getDataSize());
+        }
+
+        ::close (fd);
+        return text;
+    }
+
     juce::var make_extra (const juce::File& log_file)
     {
-        if (is_regular_file (log_file))
+        if (log_file == juce::File())
+            return {};
+
+        if (const auto log = read_log (log_file))
         {
             auto extra = make_object();
-            object_of (extra).setProperty ("log", log_file.loadFileAsString());
+            object_of (extra).setProperty ("log", *log);
             return extra;
         }
 
@@ -211,6 +264,67 @@ namespace
 
         return juce::String::createStringFromData (answer.getData(), length);
     }
+
+    /** The redirects that name the place of the same request: each is
+        followed as the same POST with the same body. */
+    bool is_redirect (int status_code)
+    {
+        return status_code == 301 || status_code == 302 || status_code == 303
+            || status_code == 307 || status_code == 308;
+    }
+
+    /** A URL as libcurl parses it, the parser the request itself goes
+        through, so that what is checked is where the request would go. */
+    class CurlUrl
+    {
+    public:
+        explicit CurlUrl (const juce::String& text) : handle (curl_url())
+        {
+            valid = handle != nullptr && curl_url_set (handle.get(), CURLUPART_URL, text.toRawUTF8(), 0) == CURLUE_OK;
+        }
+
+        CurlUrl (const CurlUrl& other) : handle (other.handle != nullptr ? curl_url_dup (other.handle.get()) : nullptr)
+        {
+            valid = other.valid && handle != nullptr;
+        }
+
+        /** Resolves a reference (absolute, or relative to this URL) in place. */
+        bool resolve (const juce::String& reference)
+        {
+            valid = valid && curl_url_set (handle.get(), CURLUPART_URL, reference.toRawUTF8(), 0) == CURLUE_OK;
+            return valid;
+        }
+
+        bool set (CURLUPart what, const juce::String& value)
+        {
+            valid = valid && curl_url_set (handle.get(), what, value.isEmpty() ? nullptr : value.toRawUTF8(), 0) == CURLUE_OK;
+            return valid;
+        }
+
+        bool is_valid() const { return valid; }
+
+        /** A part of the URL; empty when it has none. */
+        juce::String get (CURLUPart what, unsigned int flags = 0) const
+        {
+            char* part = nullptr;
+
+            if (! valid || curl_url_get (handle.get(), what, &part, flags) != CURLUE_OK || part == nullptr)
+                return {};
+
+            juce::String result = juce::String::fromUTF8 (part);
+            curl_free (part);
+            return result;
+        }
+
+    private:
+        struct Cleanup
+        {
+            void operator() (CURLU* h) const { curl_url_cleanup (h); }
+        };
+
+        std::unique_ptr<CURLU, Cleanup> handle;
+        bool valid = false;
+    };
 
     /** At least 1: the framework takes 0 for no time-out at all. */
     int milliseconds_until (Clock::time_point deadline)
@@ -491,42 +605,89 @@ namespace
             return in_flight.deadline;
         }
 
+        /** What one request came back with. */
+        struct Hop
+        {
+            bool answered = false; // a response came back (of any status)
+            int status_code = 0;
+            juce::String answer;   // the start of its body, unless it is a redirect
+            juce::String location; // of a redirect
+        };
+
+        /** Posts the event once to that address, following no redirect. */
+        Hop post (uint64_t ticket, const juce::String& address, const juce::MemoryBlock& body, const juce::String& headers)
+        {
+            Hop hop;
+
+            // The stream URL::createInputStream would make for a POST, made
+            // here so that the watchdog can cancel it. The connection time-out
+            // is the time left, so connecting gives up by the deadline too.
+            // The address goes to libcurl as it is: the store URL, or the
+            // same server's place that a redirect named.
+            const auto deadline = deadline_in_flight();
+
+            if (Clock::now() >= deadline)
+                return hop;
+
+            juce::WebInputStream stream (juce::URL::createWithoutParsing (address).withPOSTData (body), false);
+            stream.withExtraHeaders (headers)
+                  .withConnectionTimeout (milliseconds_until (deadline))
+                  .withNumRedirectsToFollow (0);
+
+            if (hand_over (ticket, stream))
+            {
+                hop.answered = stream.connect (nullptr) && ! stream.isError();
+                hop.status_code = stream.getStatusCode();
+
+                if (hop.answered && is_redirect (hop.status_code))
+                    hop.location = stream.getResponseHeaders()["Location"].trim();
+                else if (hop.answered)
+                    hop.answer = read_answer (stream);
+
+                take_back();
+            }
+
+            return hop;
+        }
+
         void send (const PendingReport& report)
         {
             const juce::String store_url = "https://" + juce::String (report.host) + "/api/"
                                          + juce::String (report.project_id) + "/store/";
 
-            const auto body = make_body (make_event (report));
-            const auto url = juce::URL (store_url).withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+            const auto text = make_body (make_event (report));
+            const juce::MemoryBlock body (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            const auto headers = make_headers (report);
 
-            // The stream URL::createInputStream would make for a POST, made
-            // here so that the watchdog can cancel it. The connection time-out
-            // is the time left, so connecting gives up by the deadline too.
-            const auto deadline = deadline_in_flight();
-            juce::WebInputStream stream (url, true);
-            stream.withExtraHeaders (make_headers (report))
-                  .withConnectionTimeout (milliseconds_until (deadline))
-                  .withNumRedirectsToFollow (5);
+            // Redirects are followed here, not by libcurl, which would follow
+            // one to any host and over plain http with the key and the origin
+            // on it, turn the POST into a GET without its body on 301 to 303,
+            // and fail on 307 and 308 (it cannot send the body again). Here
+            // each hop is the same POST with the same body, and only to the
+            // store's own server over https; whatever else a server answers
+            // with a redirect is a report not delivered.
+            auto address = store_url;
 
-            bool answered = false;
-            int status_code = 0;
-            juce::String answer;
-
-            if (Clock::now() < deadline && hand_over (report.ticket, stream))
+            for (int redirects = 0;; ++redirects)
             {
-                answered = stream.connect (nullptr) && ! stream.isError();
-                status_code = stream.getStatusCode();
+                const auto hop = post (report.ticket, address, body, headers);
 
-                if (answered)
-                    answer = read_answer (stream);
+                if (hop.answered && ! is_redirect (hop.status_code))
+                {
+                    std::cout << hop.status_code << ":" << hop.answer << std::endl;
+                    return;
+                }
 
-                take_back();
+                if (! hop.answered || redirects == Raven_juce::max_redirects)
+                    break;
+
+                address = Raven_juce::redirect_target (store_url, address, hop.location);
+
+                if (address.isEmpty())
+                    break;
             }
 
-            if (answered)
-                std::cout << status_code << ":" << answer << std::endl;
-            else
-                std::cerr << "failed to send error report." << std::endl;
+            std::cerr << "failed to send error report." << std::endl;
         }
 
         std::mutex mutex;
@@ -593,9 +754,11 @@ void Raven_juce::captureMessageInternal (const std::string& message, const std::
 
     // Which file the log is in is learnt here, where the reporter is reached
     // under the logger's lock: the sender runs on while a logger goes, and
-    // must not touch it.
+    // must not touch it. Only the product's own log file goes with a report,
+    // never one that some other file logger writes.
     if (auto* file_logger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
-        report.log_file = file_logger->getLogFile();
+        if (file_logger->getLogFile() == Logger::get_log_file())
+            report.log_file = file_logger->getLogFile();
 
     if (exception != nullptr)
     {
@@ -668,6 +831,40 @@ juce::String Raven_juce::level_to_string (Level level)
 
     VQ_ASSERT (false);
     return "INVALID LEVEL";
+}
+
+juce::String Raven_juce::redirect_target (const juce::String& store_url,
+                                         const juce::String& current_url,
+                                         const juce::String& location)
+{
+    const CurlUrl store (store_url);
+    CurlUrl target (current_url);
+
+    if (location.isEmpty() || ! store.is_valid() || ! target.resolve (location))
+        return {};
+
+    // The same scheme, host and port as the store URL, and that scheme is https.
+    const auto same_origin = store.get (CURLUPART_SCHEME) == "https"
+                          && target.get (CURLUPART_SCHEME) == "https"
+                          && store.get (CURLUPART_HOST).isNotEmpty()
+                          && target.get (CURLUPART_HOST).equalsIgnoreCase (store.get (CURLUPART_HOST))
+                          && target.get (CURLUPART_PORT, CURLU_DEFAULT_PORT).isNotEmpty()
+                          && target.get (CURLUPART_PORT, CURLU_DEFAULT_PORT) == store.get (CURLUPART_PORT, CURLU_DEFAULT_PORT);
+
+    if (! same_origin)
+        return {};
+
+    // The store URL's own server, written as it is configured, with the
+    // place the redirect names on it: nothing of the redirect's but its path
+    // and query decides where the request goes.
+    CurlUrl next (store);
+
+    if (! next.set (CURLUPART_PATH, target.get (CURLUPART_PATH))
+        || ! next.set (CURLUPART_QUERY, target.get (CURLUPART_QUERY))
+        || ! next.set (CURLUPART_FRAGMENT, {}))
+        return {};
+
+    return next.get (CURLUPART_URL);
 }
 
 juce::String Raven_juce::base64_encode (const juce::MemoryBlock& data)

@@ -79,6 +79,17 @@ public:
         nor fill the memory. */
     static constexpr int max_answer_bytes = 4096;
 
+    /** How many redirects one report follows at most. */
+    static constexpr int max_redirects = 5;
+
+    /** Where a redirect of a report to the store URL may lead: the address
+        that Location (absolute, or relative to the URL that answered with it)
+        names, when it has the store URL's scheme, host and port and that
+        scheme is https; empty for anything else, which is never followed. */
+    static juce::String redirect_target (const juce::String& store_url,
+                                         const juce::String& current_url,
+                                         const juce::String& location);
+
     const std::string public_key;
     const std::string host;
     const std::string project_id;

@@ -112,7 +112,7 @@ void AppProperties::log_if_unreadable (const juce::PropertiesFile& file)
     if (file.isValidFile())
         return;
 
-    const auto path = file.getFile().getFullPathName();
+    const auto path = path_for_log (file.getFile());
 
     if (! is_regular_file (file.getFile()))
         juce::Logger::writeToLog ("Settings file left unread, it is not a regular file: " + path);
@@ -181,6 +181,24 @@ bool is_regular_file (const juce::File& file)
 {
     std::error_code error;
     return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+}
+
+juce::String path_for_log (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+
+    // A home of "/" (or none) would put every path "below" it.
+    if (home.isEmpty() || home == juce::File::getSeparatorString())
+        return path;
+
+    if (path == home)
+        return "~";
+
+    if (path.startsWith (home + juce::File::getSeparatorString()))
+        return "~" + path.substring (home.length());
+
+    return path;
 }
 
 } // namespace vq

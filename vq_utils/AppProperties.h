@@ -72,4 +72,10 @@ juce::File user_data_folder (bool commonToAllUsers);
     opening or reading it would hold the host's thread for good. */
 bool is_regular_file (const juce::File& file);
 
+/** A file's path as the product's own log lines name it: one below the
+    user's home folder as "~/" and its path from there, any other whole. The
+    log goes with every error report; where the user's files lie is not for
+    the server to learn. */
+juce::String path_for_log (const juce::File& file);
+
 } // namespace vq

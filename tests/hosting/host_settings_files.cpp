@@ -112,11 +112,12 @@ protected:
         std::filesystem::resize_file (zeros.getFullPathName().toStdString(), std::uintmax_t (1) << 32);
     }
 
-    static void expect_logged_as_unreadable (const juce::File& file)
+    /** The log names a file below the home folder with "~". */
+    static void expect_logged_as_unreadable (const char* as_logged)
     {
         const auto log = quorvane_log_file().loadFileAsString();
-        EXPECT_TRUE (log.contains ("Settings file could not be read, its settings are left at their defaults: "
-                                   + file.getFullPathName()))
+        EXPECT_TRUE (log.contains (juce::String ("Settings file could not be read, its settings are left at their defaults: ")
+                                   + as_logged + "\r\n"))
             << shape().what << "\nlog:\n" << log;
     }
 };
@@ -131,7 +132,7 @@ TEST_P (HostingSettingsFiles, ADamagedUserFileFallsBackToTheAllUsersFile)
     write_damaged (user_settings_file());
 
     EXPECT_EQ (programs_of_a_loaded_module(), juce::StringArray ({ "From All Users", "From All Users 2" })) << shape().what;
-    expect_logged_as_unreadable (user_settings_file());
+    expect_logged_as_unreadable ("~/.config/Quorvane/Quorvane.settings");
 
     // The damaged file is left as it was.
     juce::MemoryBlock bytes;
@@ -147,7 +148,7 @@ TEST_P (HostingSettingsFiles, ADamagedAllUsersFileFallsBackToTheDefaults)
     write_preset (juce::File ("/opt/Quorvane/Presets/Default Library 2.preset"));
 
     EXPECT_EQ (programs_of_a_loaded_module(), juce::StringArray ({ "Default Library", "Default Library 2" })) << shape().what;
-    expect_logged_as_unreadable (all_users_settings_file());
+    expect_logged_as_unreadable ("/opt/Quorvane/Quorvane.settings");
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, HostingSettingsFiles, ::testing::ValuesIn (refused_parser_shapes()));

@@ -136,6 +136,8 @@ ReportServer::ReportServer (Options options)
                                   "--hold-all-ms", juce::String (options.hold_all_ms) };
     if (options.close_without_answer)
         arguments.add ("--close-without-answer");
+    if (options.other_listeners)
+        arguments.add ("--other-listeners");
     if (options.endless_answer)
         arguments.addArray ({ "--endless-answer", "--answer-bytes-per-second", juce::String (options.answer_bytes_per_second) });
 
@@ -175,6 +177,13 @@ ReportServer::ReportServer (Options options)
 
     bound_port = port_file.loadFileAsString().trim().getIntValue();
 
+    if (options.other_listeners)
+    {
+        const auto others = juce::StringArray::fromTokens (dir.getChildFile ("other-ports").loadFileAsString(), " ", "");
+        other_https_port = others[0].getIntValue();
+        plain_http_port = others[1].getIntValue();
+    }
+
     ::setenv (shared_server_variable, (juce::String (bound_port) + " " + dir.getFullPathName()).toRawUTF8(), 1);
 }
 
@@ -206,6 +215,7 @@ std::vector<ReceivedRequest> ReportServer::requests() const
     {
         const auto record = juce::JSON::parse (file);
         ReceivedRequest request;
+        request.listener = record["listener"].toString();
         request.method = record["method"].toString();
         request.path = record["path"].toString();
 
@@ -231,6 +241,23 @@ bool ReportServer::wait_for_requests (size_t n, int timeout_ms) const
 void ReportServer::release() const
 {
     dir.getChildFile ("release").create();
+}
+
+void ReportServer::redirect (int status, const juce::String& location) const
+{
+    auto rule = std::make_unique<juce::DynamicObject>();
+    rule->setProperty ("status", status);
+    rule->setProperty ("location", location);
+
+    // Replaced as a whole, so that the server never reads half a rule.
+    const auto temporary = dir.getChildFile ("redirect.tmp");
+    temporary.replaceWithText (juce::JSON::toString (juce::var (rule.release())));
+    temporary.moveFileTo (dir.getChildFile ("redirect"));
+}
+
+void ReportServer::stop_redirecting() const
+{
+    dir.getChildFile ("redirect").deleteFile();
 }
 
 std::unique_ptr<vq::Raven_juce> ReportServer::make_client() const

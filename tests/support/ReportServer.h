@@ -18,6 +18,7 @@ class ServerProcess;
 /** One request as the test server received it. */
 struct ReceivedRequest
 {
+    juce::String listener; // "main", or with other listeners "other" (https) or "plain" (http)
     juce::String method, path;
     std::vector<std::pair<juce::String, juce::String>> headers; // in the order sent
     juce::MemoryBlock body;
@@ -49,6 +50,8 @@ public:
         bool endless_answer = false;
         /** How fast that body comes; 0: as fast as the client reads it. */
         int answer_bytes_per_second = 0;
+        /** Also listens on another HTTPS port and on a plain-HTTP port. */
+        bool other_listeners = false;
     };
 
     ReportServer();
@@ -75,6 +78,18 @@ public:
     /** Lets a held first answer go. */
     void release() const;
 
+    /** The other HTTPS port and the plain-HTTP port (Options::other_listeners); 0 without. */
+    int other_port() const noexcept { return other_https_port; }
+    int plain_port() const noexcept { return plain_http_port; }
+
+    /** From now on requests to /api/16/store/ on the first port are answered
+        with this redirect; "{port}", "{other_port}" and "{plain_port}" in the
+        location stand for the server's ports. */
+    void redirect (int status, const juce::String& location) const;
+
+    /** Requests are answered again as the options say. */
+    void stop_redirecting() const;
+
     /** A client with the tests' key and project "16" that reports to this server. */
     std::unique_ptr<vq::Raven_juce> make_client() const;
 
@@ -85,6 +100,7 @@ private:
     juce::String failure;
     juce::File dir;
     int bound_port = 0;
+    int other_https_port = 0, plain_http_port = 0;
     bool attached = false; // a death-test child using the parent's server
     std::unique_ptr<ServerProcess> process;
 };

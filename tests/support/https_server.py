@@ -12,6 +12,14 @@ connection is closed once the request is in, with no answer at all. With
 after "x", at --answer-bytes-per-second (0: as fast as the client takes them),
 until the client goes.
 
+With --other-listeners the server also listens on a second HTTPS port and on
+a plain-HTTP port (written to DIR/other-ports as "<https port> <http port>"),
+which record what reaches them as the first port does, each record naming
+its listener ("main", "other" or "plain"). While DIR/redirect exists (JSON:
+"status", "location"), the first port answers every request to
+/api/16/store/ with that redirect instead; "{port}", "{other_port}" and
+"{plain_port}" in the location stand for the ports.
+
 The server ends by itself after --lifetime-s seconds or as soon as the process
 that started it is gone, so a crashed test never leaves it behind.
 """
@@ -46,12 +54,15 @@ def main():
     parser.add_argument("--close-without-answer", action="store_true")
     parser.add_argument("--endless-answer", action="store_true")
     parser.add_argument("--answer-bytes-per-second", type=int, default=0)
+    parser.add_argument("--other-listeners", action="store_true")
     parser.add_argument("--lifetime-s", type=int, default=600)
     args = parser.parse_args()
 
     lock = threading.Lock()
     counter = [0]
     release_path = os.path.join(args.dir, "release")
+    redirect_path = os.path.join(args.dir, "redirect")
+    ports = {}
     log = open(os.path.join(args.dir, "server.log"), "a", encoding="utf-8", buffering=1)
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -67,6 +78,20 @@ def main():
         def do_GET(self):
             self.record_and_answer()
 
+        def redirect(self):
+            """The redirect to answer with, or None."""
+            if self.server.listener != "main" or self.path != "/api/16/store/":
+                return None
+            try:
+                with open(redirect_path, encoding="utf-8") as f:
+                    rule = json.load(f)
+            except (OSError, ValueError):
+                return None
+            location = rule["location"]
+            for name, port in ports.items():
+                location = location.replace("{%s}" % name, str(port))
+            return rule["status"], location
+
         def record_and_answer(self):
             length = int(self.headers.get("Content-Length", "0") or "0")
             body = self.rfile.read(length) if length > 0 else b""
@@ -76,6 +101,7 @@ def main():
                 number = counter[0]
                 record = {
                     "number": number,
+                    "listener": self.server.listener,
                     "method": self.command,
                     "path": self.path,
                     "headers": [[name, value] for name, value in self.headers.items()],
@@ -90,6 +116,17 @@ def main():
                     time.sleep(0.01)
 
             if args.close_without_answer:
+                self.close_connection = True
+                return
+
+            redirect = self.redirect()
+            if redirect is not None:
+                self.send_response(redirect[0])
+                self.send_header("Location", redirect[1])
+                self.send_header("Content-Length", "0")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.flush()
                 self.close_connection = True
                 return
 
@@ -126,12 +163,27 @@ def main():
             except (OSError, ValueError):
                 log.write("the client left the endless answer\n")
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+
+    def listen(listener, tls):
+        made = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        made.daemon_threads = True
+        made.listener = listener
+        if tls:
+            made.socket = context.wrap_socket(made.socket, server_side=True)
+        return made
+
+    server = listen("main", True)
+    ports["port"] = server.server_address[1]
+
+    if args.other_listeners:
+        others = [listen("other", True), listen("plain", False)]
+        ports["other_port"] = others[0].server_address[1]
+        ports["plain_port"] = others[1].server_address[1]
+        for other in others:
+            threading.Thread(target=other.serve_forever, daemon=True).start()
+        write_atomically(os.path.join(args.dir, "other-ports"), "%d %d" % (ports["other_port"], ports["plain_port"]))
 
     parent = os.getppid()
     started = time.monotonic()
